@@ -1,0 +1,451 @@
+#include "framework/win/DXDraw.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "framework/win/Application.h"
+#include "framework/win/D3DDevice7.h"
+#include "framework/win/DDrawTexture.h"
+
+namespace framework {
+
+namespace {
+
+template <typename T>
+void Release(T*& object) {
+  if (object) {
+    object->Release();
+    object = nullptr;
+  }
+}
+
+std::string Format(const char* format, const char* what) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, what);
+  return text;
+}
+
+[[noreturn]] void CannotBeMade(const char* what) {
+  throw EDirectDrawError(Format("%s cannot be made", what));
+}
+
+[[noreturn]] void CannotBeInitialized(const char* what) {
+  throw EDirectDrawError(Format("%s cannot be initialized", what));
+}
+
+// A 3D device found on a display driver.
+struct TDeviceChoice {
+  bool found = false;
+  bool hardware = false;
+  bool tnl = false;
+  GUID guid{};
+  DWORD renderDepths = 0;
+};
+
+HRESULT CALLBACK EnumDevice(LPSTR, LPSTR, LPD3DDEVICEDESC7 desc, LPVOID context) {
+  auto& best = *static_cast<std::pair<TDeviceChoice, TDeviceChoice>*>(context);
+  const bool hardware = (desc->dwDevCaps & D3DDEVCAPS_HWRASTERIZATION) != 0;
+  const bool tnl = (desc->dwDevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
+  TDeviceChoice& slot = hardware ? best.first : best.second;
+  // Prefer the hardware device that also transforms and lights.
+  if (!slot.found || (tnl && !slot.tnl)) {
+    slot.found = true;
+    slot.hardware = hardware;
+    slot.tnl = tnl;
+    slot.guid = desc->deviceGUID;
+    slot.renderDepths = desc->dwDeviceRenderBitDepth;
+  }
+  return D3DENUMRET_OK;
+}
+
+// The hardware device (first) and a software one (second) of a driver.
+std::pair<TDeviceChoice, TDeviceChoice> FindDevices(IDirect3D7* d3d) {
+  std::pair<TDeviceChoice, TDeviceChoice> found;
+  d3d->EnumDevices(EnumDevice, &found);
+  return found;
+}
+
+struct TDriverList {
+  std::vector<GUID> guids;
+  std::vector<bool> isPrimary;
+};
+
+BOOL WINAPI EnumDriver(GUID* guid, LPSTR, LPSTR, LPVOID context, HMONITOR) {
+  auto& list = *static_cast<TDriverList*>(context);
+  list.guids.push_back(guid ? *guid : GUID{});
+  list.isPrimary.push_back(guid == nullptr);
+  return TRUE;
+}
+
+HRESULT CALLBACK EnumMode(LPDDSURFACEDESC2 desc, LPVOID context) {
+  auto& modes = *static_cast<std::vector<TDisplayMode>*>(context);
+  modes.push_back(TDisplayMode{static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight),
+                               static_cast<int>(desc->ddpfPixelFormat.dwRGBBitCount)});
+  return DDENUMRET_OK;
+}
+
+HRESULT CALLBACK EnumZBuffer(LPDDPIXELFORMAT format, LPVOID context) {
+  auto& best = *static_cast<DDPIXELFORMAT*>(context);
+  if (!(format->dwFlags & DDPF_ZBUFFER)) return D3DENUMRET_OK;
+  // The first format found, replaced by a 16-bit one when there is one.
+  if (best.dwSize == 0 || format->dwZBufferBitDepth == 16) best = *format;
+  return format->dwZBufferBitDepth == 16 ? D3DENUMRET_CANCEL : D3DENUMRET_OK;
+}
+
+}  // namespace
+
+TDXDraw::TDXDraw() {
+  Display.Width = 640;
+  Display.Height = 480;
+  Display.BitCount = 8;
+}
+
+TDXDraw::~TDXDraw() { Finalize(); }
+
+bool TDXDraw::ReadProperty(const TLayoutProperty& p) {
+  const std::string& n = p.name;
+  if (n == "AutoInitialize") AutoInitialize = LayoutBool(p);
+  else if (n == "AutoSize") AutoSize = LayoutBool(p);
+  else if (n == "Display.BitCount") Display.BitCount = LayoutInt(p);
+  else if (n == "Display.Width") Display.Width = LayoutInt(p);
+  else if (n == "Display.Height") Display.Height = LayoutInt(p);
+  else if (n == "Display.FixedBitCount") Display.FixedBitCount = LayoutBool(p);
+  else if (n == "Display.FixedRatio") Display.FixedRatio = LayoutBool(p);
+  else if (n == "Display.FixedSize") Display.FixedSize = LayoutBool(p);
+  else if (n == "Options") {
+    if (p.value.kind != TLayoutValue::Kind::Set) throw ELayoutError("Options: expected a set");
+    static const std::pair<const char*, TDXDrawOptions> names[] = {
+        {"doFullScreen", doFullScreen},     {"doNoWindowChange", doNoWindowChange},
+        {"doAllowReboot", doAllowReboot},   {"doWaitVBlank", doWaitVBlank},
+        {"doAllowPalette256", doAllowPalette256}, {"doSystemMemory", doSystemMemory},
+        {"doStretch", doStretch},           {"doCenter", doCenter},
+        {"doFlip", doFlip},                 {"do3D", do3D},
+        {"doDirectX7Mode", doDirectX7Mode}, {"doRetainedMode", doRetainedMode},
+        {"doHardware", doHardware},         {"doSelectDriver", doSelectDriver},
+        {"doZBuffer", doZBuffer}};
+    Options = 0;
+    for (const auto& item : p.value.items) {
+      bool known = false;
+      for (const auto& [name, bit] : names)
+        if (item == name) {
+          Options |= bit;
+          known = true;
+        }
+      if (!known) throw ELayoutError("Options: unknown option " + item);
+    }
+  } else if (n == "OnInitializing") OnInitializing = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnInitialize") OnInitialize = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnInitializeSurface") OnInitializeSurface = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnRestoreSurface") OnRestoreSurface = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnFinalizeSurface") OnFinalizeSurface = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnFinalize") OnFinalize = Owner->NotifyHandler(LayoutIdent(p));
+  else if (n == "OnMouseDown") OnMouseDown = Owner->MouseHandler(LayoutIdent(p));
+  else return TControl::ReadProperty(p);
+  return true;
+}
+
+HWND TDXDraw::FormHandle() {
+  TForm* form = ParentForm();
+  return form ? form->Handle() : GetAncestor(handle_, GA_ROOT);
+}
+
+void TDXDraw::CreateHandle() {
+  if (!handle_)
+    CreateWindowHandle(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+                       Parent ? Parent->Handle() : nullptr, Left, Top, Width, Height, L"");
+}
+
+void TDXDraw::FormMessage(UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGED) {
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    // Once per process, on the first showing; the form has already taken
+    // its shown size, so AutoSize sees the final control size.
+    if ((pos->flags & SWP_SHOWWINDOW) && AutoInitialize && !autoInitTried_) {
+      autoInitTried_ = true;
+      Initialize();
+    }
+  } else if (message == WM_DESTROY) {
+    Finalize();
+  }
+}
+
+LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (OnMouseDown) {
+        const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                                    : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                                                : TMouseButton::mbMiddle;
+        OnMouseDown(this, button, CurrentShiftState(), static_cast<short>(LOWORD(lParam)),
+                    static_cast<short>(HIWORD(lParam)));
+      }
+      return 0;
+    case WM_ERASEBKGND:
+      // Once up, the surface covers the control; no flicker of the colour.
+      if (initialized_) return 1;
+      break;
+    default:
+      break;
+  }
+  return TControl::WndProc(message, wParam, lParam);
+}
+
+void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
+  const bool hardware = (Options & doHardware) != 0;
+  enum class TDriverResult { Opened, NoDirectDraw, No3DDevice };
+  auto tryDriver = [&](GUID* driver) -> TDriverResult {
+    IDirectDraw7* dd = nullptr;
+    if (FAILED(DirectDrawCreateEx(driver, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr)))
+      return TDriverResult::NoDirectDraw;
+    IDirect3D7* d3d = nullptr;
+    if (FAILED(dd->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)))) {
+      dd->Release();
+      return TDriverResult::No3DDevice;
+    }
+    const auto [hw, sw] = FindDevices(d3d);
+    const TDeviceChoice* choice = hardware && hw.found ? &hw : (sw.found ? &sw : (hw.found ? &hw : nullptr));
+    if (selectDriver && !hw.found) choice = nullptr;
+    if (!choice) {
+      d3d->Release();
+      dd->Release();
+      return TDriverResult::No3DDevice;
+    }
+    ddraw_ = dd;
+    d3d_ = d3d;
+    *deviceGuid = choice->guid;
+    if (!choice->hardware) nowOptions_ &= ~doHardware;
+    // A device that cannot render at the asked depth gets a deeper mode.
+    if (!Display.FixedBitCount && Display.BitCount == 16 && !(choice->renderDepths & DDBD_16)) {
+      if (choice->renderDepths & DDBD_32) Display.BitCount = 32;
+      else if (choice->renderDepths & DDBD_24) Display.BitCount = 24;
+    }
+    return TDriverResult::Opened;
+  };
+
+  if (selectDriver) {
+    TDriverList drivers;
+    DirectDrawEnumerateExA(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
+    for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
+      tryDriver(drivers.isPrimary[i] ? nullptr : &drivers.guids[i]);
+  }
+  if (!ddraw_) {
+    const TDriverResult result = tryDriver(nullptr);
+    if (result == TDriverResult::NoDirectDraw) CannotBeInitialized("DirectDraw");
+    if (result == TDriverResult::No3DDevice) throw EDirectDrawError("3D device not found");
+  }
+}
+
+void TDXDraw::TakeDisplay() {
+  DWORD level = DDSCL_NORMAL;
+  if (Options & doFullScreen) {
+    level = DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN;
+    if (Options & doAllowReboot) level |= DDSCL_ALLOWREBOOT;
+    if (Options & doNoWindowChange) level |= DDSCL_NOWINDOWCHANGES;
+  }
+  if (FAILED(ddraw_->SetCooperativeLevel(FormHandle(), level))) CannotBeInitialized("DirectDraw");
+  cooperative_ = true;
+}
+
+void TDXDraw::SetDisplayMode() {
+  std::vector<TDisplayMode> listed;
+  ddraw_->EnumDisplayModes(0, nullptr, &listed, EnumMode);
+  for (const TDisplayMode& mode : DisplayModeCandidates(Display, listed)) {
+    if (SUCCEEDED(ddraw_->SetDisplayMode(mode.Width, mode.Height, mode.BitCount, 0, 0))) {
+      modeSet_ = true;
+      Display.Width = mode.Width;
+      Display.Height = mode.Height;
+      Display.BitCount = mode.BitCount;
+      return;
+    }
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "Display mode cannot be changed (%dx%d %dbit)", Display.Width,
+                Display.Height, Display.BitCount);
+  throw EDirectDrawError(text);
+}
+
+void TDXDraw::CreateSurfaces() {
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  if (FAILED(ddraw_->CreateSurface(&desc, &primary_, nullptr))) CannotBeMade("Primary Surface");
+
+  if (!(Options & doFullScreen)) {
+    // In the window, the copy to the screen is clipped to the control.
+    if (SUCCEEDED(ddraw_->CreateClipper(0, &clipper_, nullptr))) {
+      clipper_->SetHWnd(0, handle_);
+      primary_->SetClipper(clipper_);
+    }
+  }
+
+  const bool systemMemory = (Options & doSystemMemory) || !(nowOptions_ & doHardware);
+  DDSURFACEDESC2 back{};
+  back.dwSize = sizeof back;
+  back.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  back.dwWidth = surfaceWidth_;
+  back.dwHeight = surfaceHeight_;
+  back.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE |
+                        (systemMemory ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY);
+  if (FAILED(ddraw_->CreateSurface(&back, &back_, nullptr))) CannotBeMade("Surface");
+}
+
+void TDXDraw::CreateDevice(const GUID& deviceGuid) {
+  if (Options & doZBuffer) {
+    DDPIXELFORMAT format{};
+    d3d_->EnumZBufferFormats(deviceGuid, EnumZBuffer, &format);
+    if (format.dwSize != 0) {
+      DDSURFACEDESC2 desc{};
+      desc.dwSize = sizeof desc;
+      desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+      desc.dwWidth = surfaceWidth_;
+      desc.dwHeight = surfaceHeight_;
+      desc.ddsCaps.dwCaps = DDSCAPS_ZBUFFER |
+                            ((nowOptions_ & doHardware) ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
+      desc.ddpfPixelFormat = format;
+      if (SUCCEEDED(ddraw_->CreateSurface(&desc, &zbuffer_, nullptr)) &&
+          FAILED(back_->AddAttachedSurface(zbuffer_)))
+        Release(zbuffer_);
+    }
+  }
+  if (!zbuffer_) nowOptions_ &= ~doZBuffer;
+  if (FAILED(d3d_->CreateDevice(deviceGuid, back_, &device_))) throw EDirectDrawError("3D device not found");
+  sceneDevice_ = std::make_unique<TD3DDevice7>(device_);
+  textureDevice_ = MakeDirectDrawTextureDevice(ddraw_, device_);
+}
+
+void TDXDraw::Initialize() {
+  if (initialized_ || initializing_) return;
+  initializing_ = true;
+  try {
+    if (OnInitializing) OnInitializing(this);
+    nowOptions_ = Options;
+    const bool fullScreen = (Options & doFullScreen) != 0;
+    const bool selectDriver = (Options & doSelectDriver) && fullScreen && (Options & do3D) &&
+                              (Options & doHardware) && !(Options & doSystemMemory);
+    GUID deviceGuid{};
+    OpenDisplay(selectDriver, &deviceGuid);
+    TakeDisplay();
+    if (fullScreen) SetDisplayMode();
+    if (AutoSize) {
+      surfaceWidth_ = static_cast<std::uint32_t>(ClientWidth());
+      surfaceHeight_ = static_cast<std::uint32_t>(ClientHeight());
+    } else {
+      surfaceWidth_ = static_cast<std::uint32_t>(Display.Width);
+      surfaceHeight_ = static_cast<std::uint32_t>(Display.Height);
+    }
+    CreateSurfaces();
+    CreateDevice(deviceGuid);
+  } catch (...) {
+    ReleaseAll();
+    initializing_ = false;
+    throw;
+  }
+  initialized_ = true;
+  try {
+    initializeRaised_ = true;
+    if (OnInitialize) OnInitialize(this);
+    textures_.MakeDeviceTextures(*textureDevice_);
+    initializeSurfaceRaised_ = true;
+    if (OnInitializeSurface) OnInitializeSurface(this);
+  } catch (...) {
+    initializing_ = false;
+    throw;
+  }
+  initializing_ = false;
+  // The restore step: raises OnRestoreSurface when the surfaces are in order.
+  if (SurfacesLost())
+    RestoreSurfaces();
+  else if (OnRestoreSurface)
+    OnRestoreSurface(this);
+}
+
+void TDXDraw::Finalize() {
+  if (!initialized_ || finalizing_) return;
+  finalizing_ = true;
+  textures_.DropDeviceTextures();
+  if (initializeSurfaceRaised_ && OnFinalizeSurface) Guarded([&] { OnFinalizeSurface(this); });
+  if (initializeRaised_ && OnFinalize) Guarded([&] { OnFinalize(this); });
+  ReleaseAll();
+  initialized_ = false;
+  initializeRaised_ = initializeSurfaceRaised_ = false;
+  finalizing_ = false;
+}
+
+void TDXDraw::ReleaseAll() {
+  textureDevice_.reset();
+  sceneDevice_.reset();
+  Release(device_);
+  if (zbuffer_ && back_) back_->DeleteAttachedSurface(0, zbuffer_);
+  Release(zbuffer_);
+  Release(back_);
+  if (primary_) primary_->SetClipper(nullptr);
+  Release(clipper_);
+  Release(primary_);
+  if (ddraw_) {
+    // Giving back the exclusive use returns the display to the desktop's mode.
+    if (modeSet_) ddraw_->RestoreDisplayMode();
+    if (cooperative_) ddraw_->SetCooperativeLevel(FormHandle(), DDSCL_NORMAL);
+  }
+  modeSet_ = false;
+  cooperative_ = false;
+  Release(d3d_);
+  Release(ddraw_);
+}
+
+bool TDXDraw::SurfacesLost() const {
+  return (primary_ && primary_->IsLost() == DDERR_SURFACELOST) ||
+         (back_ && back_->IsLost() == DDERR_SURFACELOST) ||
+         (zbuffer_ && zbuffer_->IsLost() == DDERR_SURFACELOST);
+}
+
+bool TDXDraw::RestoreSurfaces() {
+  if (ddraw_->TestCooperativeLevel() != DD_OK) return false;
+  restoring_ = true;
+  if (modeSet_) ddraw_->SetDisplayMode(Display.Width, Display.Height, Display.BitCount, 0, 0);
+  ddraw_->RestoreAllSurfaces();
+  const bool restored = !SurfacesLost();
+  if (restored) {
+    textures_.RestoreDeviceTextures();
+    if (OnRestoreSurface) {
+      try {
+        OnRestoreSurface(this);
+      } catch (...) {
+        restoring_ = false;
+        throw;
+      }
+    }
+  }
+  restoring_ = false;
+  return restored;
+}
+
+bool TDXDraw::CanDraw() {
+  if (!initialized_ || initializing_ || restoring_ || finalizing_ || !back_ || !device_) return false;
+  if (SurfacesLost()) return RestoreSurfaces();
+  return true;
+}
+
+scene::TDirect3DDevice& TDXDraw::Device() { return *sceneDevice_; }
+
+void TDXDraw::Flip() {
+  if (!initialized_ || !primary_ || !back_) return;
+  if (SurfacesLost() && !RestoreSurfaces()) return;
+  if (Options & doWaitVBlank) ddraw_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+  RECT client;
+  GetClientRect(handle_, &client);
+  POINT origin{0, 0};
+  ClientToScreen(handle_, &origin);
+  const int cw = client.right - client.left, ch = client.bottom - client.top;
+  const int sw = static_cast<int>(surfaceWidth_), sh = static_cast<int>(surfaceHeight_);
+  RECT dst{origin.x, origin.y, origin.x + sw, origin.y + sh};
+  if ((Options & doCenter) && (sw < cw || sh < ch)) {
+    OffsetRect(&dst, sw < cw ? (cw - sw) / 2 : 0, sh < ch ? (ch - sh) / 2 : 0);
+  }
+  RECT src{0, 0, sw, sh};
+  primary_->Blt(&dst, back_, &src, DDBLT_WAIT, nullptr);
+}
+
+}  // namespace framework

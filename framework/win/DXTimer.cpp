@@ -1,0 +1,57 @@
+#include "framework/win/DXTimer.h"
+
+#include <mmsystem.h>
+
+#include "framework/win/Application.h"
+
+namespace framework {
+
+TDXTimer::TDXTimer() {
+  // One-millisecond resolution of the multimedia clock while we run.
+  timeBeginPeriod(1);
+  idleId_ = Application.AddIdleHandler([this](bool& done) { Idle(done); });
+}
+
+TDXTimer::~TDXTimer() {
+  Application.RemoveIdleHandler(idleId_);
+  timeEndPeriod(1);
+}
+
+bool TDXTimer::ReadProperty(const TLayoutProperty& p) {
+  if (p.name == "Enabled") Enabled = LayoutBool(p);
+  else if (p.name == "ActiveOnly") ActiveOnly = LayoutBool(p);
+  else if (p.name == "Interval") Interval = static_cast<unsigned>(LayoutInt(p));
+  else if (p.name == "OnTimer") OnTimer = Owner->TimerHandler(LayoutIdent(p));
+  else return TComponent::ReadProperty(p);
+  return true;
+}
+
+void TDXTimer::Idle(bool& done) {
+  if (!Enabled || inTimer_) return;
+  if (ActiveOnly && !Application.Active()) {
+    first_ = true;  // resume without a burst of lag after a pause
+    return;
+  }
+  done = false;
+  const std::uint32_t now = timeGetTime();
+  if (first_) {
+    first_ = false;
+    last_ = now - Interval;
+  }
+  const std::uint32_t elapsed = now - last_;
+  if (elapsed < Interval) return;
+  const unsigned interval = Interval ? Interval : 1;
+  const int lag = static_cast<int>(elapsed / interval);
+  last_ = now;
+  if (!OnTimer) return;
+  inTimer_ = true;
+  try {
+    OnTimer(this, lag);
+  } catch (...) {
+    inTimer_ = false;
+    throw;
+  }
+  inTimer_ = false;
+}
+
+}  // namespace framework

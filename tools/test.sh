@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (native unit tests
+# and the end-to-end tests of the real Quellmoor.scr under Wine on Xvfb).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUELLMOOR_BUILD_DIR:-$root/build}
+"$root/tools/setup.sh"
+"$root/tools/build.sh"
+cd "$build"
+ctest --output-on-failure -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
