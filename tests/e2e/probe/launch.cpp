@@ -1,0 +1,100 @@
+// launch.exe: starts a program with an exact Windows command line, watches
+// the top-level windows it shows, and hands back its exit code.
+//
+// Wine builds a Windows command line of its own from `wine prog.exe ARGS`,
+// so quoting and spacing cannot be controlled from the Unix side. This
+// helper takes the program's path and its whole command line from the
+// environment, where they pass through untouched:
+//
+//   QM_LAUNCH_APP      path of the program
+//   QM_LAUNCH_CMDLINE  the complete command line, program name included
+//
+// On stdout, one line each, flushed at once:
+//
+//   pid N                   the child runs (N in decimal)
+//   window MS {json}        a top-level window of the child appeared or changed
+//                           (WindowJson.h, without children); MS is the time in
+//                           milliseconds since the start
+//   exit N                  the child ended with code N
+//
+// The windows are polled every millisecond or so, which catches even a
+// window that is shown for a moment only, such as the saver's main window in
+// a mode that ends at once. The exit code of this helper is the child's, or
+// 255 with a message on stderr when the child could not be started. The
+// caller bounds the wait; this helper never gives up on its own.
+#include "WindowJson.h"
+
+#include <map>
+
+using namespace qm_e2e;
+
+namespace {
+
+std::wstring Env(const wchar_t* name) {
+    DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring value(n, L'\0');
+    n = GetEnvironmentVariableW(name, value.data(), n);
+    value.resize(n);
+    return value;
+}
+
+struct Watch {
+    DWORD pid;
+    DWORD start;
+    std::map<HWND, std::string> seen;
+};
+
+BOOL CALLBACK Look(HWND hwnd, LPARAM lp) {
+    auto* watch = reinterpret_cast<Watch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != watch->pid) return TRUE;
+    std::string json = TopLevelJson(hwnd, false);
+    auto& last = watch->seen[hwnd];
+    if (json != last) {
+        last = json;
+        std::printf("window %lu %s\n", static_cast<unsigned long>(GetTickCount() - watch->start),
+                    json.c_str());
+        std::fflush(stdout);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+int main() {
+    std::wstring app = Env(L"QM_LAUNCH_APP");
+    std::wstring cmdline = Env(L"QM_LAUNCH_CMDLINE");
+    if (app.empty() || cmdline.empty()) {
+        std::fprintf(stderr, "launch: set QM_LAUNCH_APP and QM_LAUNCH_CMDLINE\n");
+        return 255;
+    }
+    SetEnvironmentVariableW(L"QM_LAUNCH_APP", nullptr);
+    SetEnvironmentVariableW(L"QM_LAUNCH_CMDLINE", nullptr);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring buffer = cmdline;  // CreateProcess may write into it
+    if (!CreateProcessW(app.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+        std::fprintf(stderr, "launch: CreateProcess failed, error %lu\n",
+                     static_cast<unsigned long>(GetLastError()));
+        return 255;
+    }
+    std::printf("pid %lu\n", static_cast<unsigned long>(pi.dwProcessId));
+    std::fflush(stdout);
+
+    Watch watch{pi.dwProcessId, GetTickCount(), {}};
+    while (WaitForSingleObject(pi.hProcess, 1) == WAIT_TIMEOUT)
+        EnumWindows(Look, reinterpret_cast<LPARAM>(&watch));
+
+    DWORD code = 255;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::printf("exit %lu\n", static_cast<unsigned long>(code));
+    std::fflush(stdout);
+    return static_cast<int>(code);
+}
