@@ -50,8 +50,11 @@ constexpr std::uint32_t D3DCULL_NONE = 1;
 
 constexpr std::uint32_t D3DLIGHT_POINT = 1;
 
+// Macros of the same values in <d3d.h> stand in for these where it is included.
+#ifndef D3DCLEAR_TARGET
 constexpr std::uint32_t D3DCLEAR_TARGET = 1;
 constexpr std::uint32_t D3DCLEAR_ZBUFFER = 2;
+#endif
 
 constexpr std::uint32_t D3DPT_TRIANGLELIST = 4;
 constexpr std::uint32_t D3DPT_TRIANGLESTRIP = 5;

@@ -47,6 +47,9 @@ struct D3DMATRIX {
   float _41, _42, _43, _44;
 };
 
+// <d3d.h> defines the vertex-format codes as macros of the same values;
+// in a file that includes it first, those macros stand in for these.
+#ifndef D3DFVF_XYZ
 constexpr std::uint32_t D3DFVF_XYZ = 0x002;
 constexpr std::uint32_t D3DFVF_NORMAL = 0x010;
 constexpr std::uint32_t D3DFVF_RESERVED1 = 0x020;
@@ -56,6 +59,7 @@ constexpr std::uint32_t D3DFVF_TEX1 = 0x100;
 constexpr std::uint32_t D3DFVF_VERTEX = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 constexpr std::uint32_t D3DFVF_LVERTEX =
     D3DFVF_XYZ | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+#endif
 static_assert(D3DFVF_VERTEX == 0x112);
 static_assert(D3DFVF_LVERTEX == 0x1E2);
 

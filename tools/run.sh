@@ -35,6 +35,8 @@ trap 'kill $xvfb 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 wineboot -i >/dev/null 2>&1 || true
+# Without a window manager Wine must place and size windows itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 echo "No display: running the saver on a private X server ($display) for a few seconds"
 wine "$scr" "${args[@]}" &
 saver=$!

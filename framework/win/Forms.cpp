@@ -521,7 +521,11 @@ double TForm::ScaleFactor() const { return Scaled ? Screen.PixelsPerInch() / 96.
 
 void TForm::CreateHandle() {
   if (handle_) return;
-  DWORD style = WS_CLIPCHILDREN;
+  // Not WS_CLIPCHILDREN: a display component presents through its form's
+  // window, and where the platform clips that window's drawing to the part
+  // its children do not cover, a control filling the client area would hide
+  // every frame.
+  DWORD style = 0;
   DWORD exStyle = WS_EX_CONTROLPARENT;
   switch (BorderStyle) {
     case TBorderStyle::bsNone:
