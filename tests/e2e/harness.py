@@ -277,8 +277,9 @@ class Saver:
         self._out_lines = []
         self.trace = []           # (pid, channel, text, arrival time) of the kept lines
         self.trace_count = 0
+        self._blits = {}          # pid -> DirectDraw Blt and Flip calls
         self._log = open(os.path.join(session.dir, self.name + ".log"), "w")
-        self._log.write(f"command line: {cmdline}\n")
+        self._note(f"command line: {cmdline}\n")
         self.process = subprocess.Popen(
             ["wine", os.path.join(probe_dir(), "launch.exe")], env=env,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -289,11 +290,15 @@ class Saver:
         for reader in self._readers:
             reader.start()
 
+    def _note(self, text):
+        with contextlib.suppress(ValueError):  # the log is closed once the saver is done
+            self._log.write(text)
+
     def _read_out(self):
         for raw in self.process.stdout:
             line = raw.decode("utf-8", errors="replace").rstrip("\r\n")
             self._out_lines.append(line)
-            self._log.write(line + "\n")
+            self._note(line + "\n")
 
     def _read_trace(self):
         for raw in self.process.stderr:
@@ -301,13 +306,18 @@ class Saver:
             m = _TRACE.match(raw.rstrip(b"\r\n"))
             if not m:
                 if not raw.startswith(b"it looks like wine32") and b"wine32" not in raw:
-                    self._log.write("stderr: " + raw.decode(errors="replace"))
+                    self._note("stderr: " + raw.decode(errors="replace"))
                 continue
-            if _KEEP.search(m.group(5)):
+            text = m.group(5)
+            if text.startswith(b"ddraw_surface7_Blt") or text.startswith(b"ddraw_surface7_Flip"):
+                pid = int(m.group(1), 16)
+                self._blits[pid] = self._blits.get(pid, 0) + 1
+                continue
+            if _KEEP.search(text):
                 entry = (int(m.group(1), 16), m.group(4).decode(),
                          m.group(5).decode(errors="replace"), time.monotonic())
                 self.trace.append(entry)
-                self._log.write("trace: " + raw.decode(errors="replace"))
+                self._note("trace: " + raw.decode(errors="replace"))
 
     # The process.
 
@@ -355,7 +365,9 @@ class Saver:
                 self.process.wait(10)
         for reader in self._readers:
             reader.join(5)
-        self._log.close()
+        for stream in (self.process.stdout, self.process.stderr, self._log):
+            with contextlib.suppress(Exception):
+                stream.close()
 
     # What it showed.
 
@@ -432,6 +444,27 @@ class Saver:
                 changes.append((w, h, bpp))
                 pending = False
         return changes
+
+    def blits(self):
+        """How many DirectDraw Blt and Flip calls the saver made: frames are
+        presented by a Blt to the primary surface."""
+        return self._blits.get(self.pid, 0)
+
+    def wait_until_drawing(self, blits=20, timeout=START_TIMEOUT):
+        """Waits until the saver has made `blits` Blt or Flip calls, that is
+        until its frame loop runs."""
+        def drawing():
+            if not self.alive():
+                raise AssertionError(f"{self.cmdline!r} ended (exit {self.process.returncode}) "
+                                     "before it drew")
+            return self.blits() >= blits
+        wait_until(drawing, timeout, f"{self.cmdline!r} to draw frames")
+
+    def wait_for_full_screen_window(self, timeout=START_TIMEOUT):
+        """The saver's visible top-level window that covers the whole screen."""
+        width, height = self.session.size
+        return self.wait_for_window(lambda w: w["rect"] == [0, 0, width, height],
+                                    "a window over the whole screen", timeout)
 
     def fps(self):
         return [float(m.group(1)) for _, text in self._own_trace() for m in [_FPS.search(text)] if m]
@@ -618,6 +651,16 @@ class Session:
     def saver(self, args=None, cmdline=None, trace=SAVER_TRACE):
         """Starts Quellmoor.scr the way Windows would: `"...\\Quellmoor.scr" /s`."""
         return self.launch(scr_path(), args, cmdline, trace)
+
+    @contextlib.contextmanager
+    def case(self):
+        """One case of a test: whatever it leaves running (because it failed
+        half-way) is ended before the next case starts."""
+        try:
+            yield self
+        finally:
+            if any(saver.alive() for saver in self._savers):
+                self.end_all()
 
     def end_all(self):
         """Ends every program of the prefix (after a case that left one

@@ -1,0 +1,111 @@
+"""What each command line makes the saver do, as Windows would start it.
+
+Windows starts a saver as `"...\\Quellmoor.scr" <argument>`: "/s" (or no
+argument) runs it full screen, "/c..." asks for its configuration (the
+About window), and everything else must end the program without drawing and
+without touching the display. Every start ends with exit code 0.
+"""
+
+import unittest
+
+import harness
+
+RUN, CONFIGURE, END = "run", "configure", "end"
+
+# (arguments after the program name, or None for none; the mode they give)
+COMMAND_LINES = [
+    (None, RUN),
+    ("/s", RUN),
+    ("/s 1234", RUN),              # only the first argument counts
+    ('/s "two words" /c', RUN),
+    ('"/s"', RUN),                 # quotes group and are removed
+    ("/c", CONFIGURE),
+    ("/c:1234", CONFIGURE),        # how the display control panel asks
+    ("/cx", CONFIGURE),
+    ("/S", END),                   # the mode letters are lower case only
+    ("/C", END),
+    ("/s2", END),
+    ('"/s x"', END),               # one argument, not "/s"
+    ("c", END),
+    ("-c", END),
+    ("/", END),
+    ("/p 1234", END),              # the preview request
+    ("/a", END),
+]
+
+# Where the main window lies in the modes that do not run: left of the
+# primary display, at its stored top and size.
+OFF_SCREEN_RECT = [-1000, 183, -1000 + 648, 183 + 507]
+
+
+def on_screen(rect, size):
+    left, top, right, bottom = rect
+    return left < size[0] and right > 0 and top < size[1] and bottom > 0
+
+
+def buttons(window):
+    return [c["text"].replace("&", "") for c in window.get("children", [])
+            if c["class"].lower() == "button"]
+
+
+class CommandLineModes(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session("modes").start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def test_each_command_line_gives_its_mode_and_ends_with_0(self):
+        check = {RUN: self.check_runs, CONFIGURE: self.check_configures,
+                 END: self.check_ends_at_once}
+        for args, mode in COMMAND_LINES:
+            with self.subTest(args=args, mode=mode), self.session.case():
+                saver = self.session.saver(args)
+                check[mode](saver)
+                self.assertEqual(saver.wait(), 0, "exit code")
+                if mode != RUN:
+                    self.check_never_showed_itself(saver)
+
+    def check_runs(self, saver):
+        window = saver.wait_for_full_screen_window()
+        saver.wait_until_drawing()
+        width, height = self.session.size
+        self.assertEqual(saver.display_modes_set()[:1], [(width, height, 16)])
+        self.session.point_at(window["rect"])
+        self.session.key("space")
+
+    def check_configures(self, saver):
+        about = saver.wait_for_window(lambda w: w["title"] == "About" and "OK" in buttons(w),
+                                      "the About window with its OK button")
+        # Centred on the screen, with the main window not yet shown.
+        left, top, right, bottom = about["rect"]
+        width, height = self.session.size
+        self.assertLessEqual(abs((left + right) - width), 2, f"About window at {about['rect']}")
+        self.assertLessEqual(abs((top + bottom) - height), 2, f"About window at {about['rect']}")
+        self.assertEqual([], [w for w in saver.windows() if w["hwnd"] != about["hwnd"]],
+                         "windows shown beside the About window")
+        self.assertTrue(saver.keeps_running(), "the About window waits for the person")
+        self.session.point_at(about["rect"])
+        self.session.key("Return")
+
+    def check_ends_at_once(self, saver):
+        saver.wait(harness.END_TIMEOUT)
+
+    def check_never_showed_itself(self, saver):
+        """The main window came up left of the primary display, never on it,
+        and the display mode was left alone."""
+        seen = saver.windows_seen()
+        self.assertIn(OFF_SCREEN_RECT, [w["rect"] for w in seen],
+                      "the main window at its off-screen place")
+        shown = [w for w in seen if w["visible"] and w["title"] != "About"
+                 and on_screen(w["rect"], self.session.size)]
+        self.assertEqual([], shown, "windows shown on the primary display")
+        self.assertEqual([], saver.display_modes_set(), "display modes set")
+        self.assertEqual([], saver.display_changes(), "display settings changed")
+
+
+if __name__ == "__main__":
+    unittest.main()

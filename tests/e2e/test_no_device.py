@@ -1,0 +1,78 @@
+"""A machine without a 3D device: an X server without GLX leaves Wine with
+DirectDraw alone, so the display component cannot come up. The person sees
+the component's failure in an error box captioned with the application
+title; the saver does not crash, and the display is left in the desktop's
+mode."""
+
+import re
+import unittest
+
+import harness
+
+CAPTION = "Quellmoor ScreenSaver"
+
+# The display component's failure texts, as the error box shows them (a
+# full stop is added after a text that ends in a letter).
+FAILURE_TEXTS = re.compile(
+    r"3D device not found\."
+    r"|(Primary Surface|Surface) cannot be made\."
+    r"|DirectDraw cannot be initialized\."
+    r"|Display mode cannot be changed \(\d+x\d+ \d+bit\)")
+
+
+class NoDevice(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session("no_device", glx=False).start()
+        cls.desktop = cls.session.desktop_mode()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def read_and_dismiss_error_box(self, saver):
+        box = saver.wait_for_message_box()
+        self.assertEqual(box.caption, CAPTION)
+        self.assertEqual(len(box.texts), 1, f"one text in {box}")
+        self.assertRegex(box.texts[0], FAILURE_TEXTS)
+        self.assertEqual(box.buttons, ["OK"])
+        left, top, right, bottom = box.rect
+        width, height = self.session.size
+        self.assertTrue(0 <= left and right <= width and 0 <= top and bottom <= height,
+                        f"the error box lies on the screen, at {box.rect}")
+        self.session.point_at(box.rect)
+        self.session.key("Return")
+        harness.wait_until(lambda: not saver.message_boxes(), harness.END_TIMEOUT,
+                           "the error box to close")
+
+    def assert_display_left_in_desktop_mode(self, saver):
+        changes = saver.display_changes()
+        self.assertTrue(not changes or changes[-1] in ("restore", self.desktop),
+                        f"the display back in the desktop's mode; changes {changes}")
+        self.assertEqual(self.session.desktop_mode(), self.desktop)
+
+    def test_running_shows_the_error_and_waits_for_a_key(self):
+        with self.session.case():
+            saver = self.session.saver("/s")
+            self.read_and_dismiss_error_box(saver)
+            window = saver.wait_for_full_screen_window()
+            self.assertTrue(saver.keeps_running(), "the saver stays after the error box")
+            self.assertTrue(saver.windows(), "its window stays up")
+            self.assert_display_left_in_desktop_mode(saver)
+            self.session.point_at(window["rect"])
+            self.session.key("Shift_L")
+            self.assertEqual(saver.wait(), 0, "exit code")
+            self.assert_display_left_in_desktop_mode(saver)
+
+    def test_a_mode_that_does_not_run_ends_after_the_error(self):
+        for args in ["/p 1234", "/x"]:
+            with self.subTest(args=args), self.session.case():
+                saver = self.session.saver(args)
+                self.read_and_dismiss_error_box(saver)
+                self.assertEqual(saver.wait(), 0, "exit code")
+                self.assertEqual([], saver.display_modes_set(), "display modes set")
+
+
+if __name__ == "__main__":
+    unittest.main()
