@@ -144,7 +144,9 @@ def prepared_prefix():
     take a lock, so that only the first of them makes it."""
     root = work_dir()
     prefix = os.path.join(root, "prefix")
-    ready = os.path.join(prefix, ".quellmoor-ready")
+    # The marker names the recipe below, so that a prefix made by an older
+    # one is made again.
+    ready = os.path.join(prefix, ".quellmoor-ready-2")
     if os.path.exists(ready):
         return prefix
     with open(os.path.join(root, "prefix.lock"), "w") as lock:
@@ -165,6 +167,11 @@ def prepared_prefix():
         env = _base_wine_env(making)  # no DISPLAY: nothing is shown while it boots
         try:
             _run(["wineboot", "-i"], env=env, timeout=PREPARE_TIMEOUT)
+            # There is no window manager on the test display: Wine places and
+            # sizes every window itself (a full-screen window otherwise waits
+            # for a manager that never answers when it goes away).
+            _run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                  "/d", "N", "/f"], env=env, timeout=PREPARE_TIMEOUT)
             # The registry is written when the server goes away.
             _run(["wineserver", "-w"], env=env, timeout=PREPARE_TIMEOUT)
         finally:
