@@ -155,7 +155,7 @@ void TDXDraw::CreateHandle() {
                        Parent ? Parent->Handle() : nullptr, Left, Top, Width, Height, L"");
 }
 
-void TDXDraw::FormMessage(UINT message, WPARAM, LPARAM lParam) {
+void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_WINDOWPOSCHANGED) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     // Once per process, on the first showing; the form has already taken
@@ -164,6 +164,14 @@ void TDXDraw::FormMessage(UINT message, WPARAM, LPARAM lParam) {
       autoInitTried_ = true;
       Initialize();
     }
+  } else if (message == WM_ACTIVATEAPP) {
+    // With doNoWindowChange the window stays as it is when another program
+    // takes the display. Where the platform minimises it all the same, it is
+    // put back when the application is active again, so drawing resumes.
+    HWND form = FormHandle();
+    if (wParam && initialized_ && (Options & doFullScreen) && (Options & doNoWindowChange) &&
+        IsIconic(form))
+      ShowWindow(form, SW_RESTORE);
   } else if (message == WM_DESTROY) {
     Finalize();
   }

@@ -645,6 +645,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ACTIVATEAPP:
       Application.SetActive(wParam != 0);
+      for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
       break;
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);

@@ -1,0 +1,110 @@
+// A second program that takes the display away from the saver for a while,
+// as another full-screen game or a screen-saver preview would:
+//
+//   thief.exe exclusive MS [BPP]  takes exclusive full screen, sets the
+//                                 screen's size at BPP bits (default 32),
+//                                 fills the screen red, holds it MS
+//                                 milliseconds, then gives the display back
+//   thief.exe focus MS            shows a small window of its own and makes
+//                                 it the foreground window for MS
+//                                 milliseconds, so the saver is inactive
+//
+// It prints one line per step ("taken", "released") on standard output.
+#include <windows.h>
+#include <ddraw.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow(DWORD style, int x, int y, int w, int h) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QuellmoorThief";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"Thief", style, x, y, w, h, nullptr, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+void Pump(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+}
+
+int Exclusive(DWORD milliseconds, DWORD bpp) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND hwnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, w, h);
+  IDirectDraw7* dd = nullptr;
+  if (FAILED(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr))) {
+    std::puts("no directdraw");
+    return 1;
+  }
+  HRESULT hr = dd->SetCooperativeLevel(hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+  if (SUCCEEDED(hr)) hr = dd->SetDisplayMode(w, h, bpp, 0, 0);
+  std::printf("%s %08lx\n", SUCCEEDED(hr) ? "taken" : "refused", static_cast<unsigned long>(hr));
+  std::fflush(stdout);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  IDirectDrawSurface7* primary = nullptr;
+  if (SUCCEEDED(hr) && SUCCEEDED(dd->CreateSurface(&desc, &primary, nullptr))) {
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = bpp == 16 ? 0xF800 : 0x00FF0000;
+    const DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+      primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+      Pump(20);
+    }
+    primary->Release();
+  } else {
+    Pump(milliseconds);
+  }
+  dd->RestoreDisplayMode();
+  dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
+  dd->Release();
+  DestroyWindow(hwnd);
+  std::puts("released");
+  std::fflush(stdout);
+  return 0;
+}
+
+int Focus(DWORD milliseconds) {
+  HWND hwnd = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150);
+  SetForegroundWindow(hwnd);
+  SetActiveWindow(hwnd);
+  std::puts("taken");
+  std::fflush(stdout);
+  Pump(milliseconds);
+  DestroyWindow(hwnd);
+  std::puts("released");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "exclusive") == 0)
+    return Exclusive(static_cast<DWORD>(std::atoi(argv[2])),
+                     argc >= 4 ? static_cast<DWORD>(std::atoi(argv[3])) : 32);
+  if (argc >= 3 && std::strcmp(argv[1], "focus") == 0) return Focus(static_cast<DWORD>(std::atoi(argv[2])));
+  std::puts("usage: thief exclusive MS [BPP] | thief focus MS");
+  return 2;
+}
