@@ -2,7 +2,8 @@
 
 A `Session` is one private Xvfb display and one Wine prefix of its own
 (a copy of a prefix prepared once per build). In it a test starts the saver
-with an exact command line (`Session.start`, giving a `Saver`), looks at it
+as Windows would (`Session.saver`, giving a `Saver`; `Session.launch` for
+any program, with an exact command line if asked), looks at it
 as Windows sees it (`Session.probe`: windows, message boxes, cursor, screen)
 and as the person at the desk sees it (`Session.screenshot`,
 `Session.pointer_visible`), and drives it with real X input through xdotool
@@ -41,7 +42,6 @@ import sys
 import tempfile
 import threading
 import time
-import unittest
 
 SCREEN = (1024, 768)
 
@@ -62,22 +62,29 @@ WINE_OVERRIDES = "mscoree=;mshtml="
 SAVER_TRACE = "trace+ddraw,trace+system"
 
 
+# A missing program fails the test rather than skipping it: a skipped
+# end-to-end test would let a broken Windows build pass unseen.
+
 def _env_path(name):
     value = os.environ.get(name)
     if not value:
-        raise unittest.SkipTest(f"{name} is not set (run the end-to-end tests through ctest)")
+        raise AssertionError(f"{name} is not set (run the end-to-end tests through ctest)")
     return value
 
 
 def scr_path():
     path = _env_path("QUELLMOOR_SCR")
     if not os.path.exists(path):
-        raise unittest.SkipTest(f"{path} has not been built")
+        raise AssertionError(f"{path} has not been built")
     return path
 
 
 def probe_dir():
-    return _env_path("QUELLMOOR_PROBE_DIR")
+    path = _env_path("QUELLMOOR_PROBE_DIR")
+    for helper in ("launch.exe", "probe.exe"):
+        if not os.path.exists(os.path.join(path, helper)):
+            raise AssertionError(f"{helper} has not been built in {path}")
+    return path
 
 
 def work_dir():

@@ -16,7 +16,7 @@ CAPTION = "Quellmoor ScreenSaver"
 FAILURE_TEXTS = re.compile(
     r"3D device not found\."
     r"|(Primary Surface|Surface) cannot be made\."
-    r"|DirectDraw cannot be initialized\."
+    r"|(DirectDraw|Direct3D) cannot be initialized\."
     r"|Display mode cannot be changed \(\d+x\d+ \d+bit\)")
 
 

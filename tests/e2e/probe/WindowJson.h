@@ -68,24 +68,32 @@ inline std::string CommonJson(HWND hwnd) {
                   Handle(hwnd), IsWindowVisible(hwnd) ? "true" : "false",
                   static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_STYLE)), r.left, r.top,
                   r.right, r.bottom);
-    return buf + Quote(ClassOf(hwnd));
+    std::string json = buf;
+    json += Quote(ClassOf(hwnd));
+    return json;
 }
 
 inline BOOL CALLBACK AppendChild(HWND hwnd, LPARAM lp) {
     auto* out = reinterpret_cast<std::string*>(lp);
     if (out->back() != '[') *out += ", ";
-    *out += "{" + CommonJson(hwnd) + ", \"text\": " + Quote(TextOf(hwnd)) +
-            ", \"id\": " + std::to_string(GetDlgCtrlID(hwnd)) + "}";
+    // Appended piece by piece: GCC 12 warns falsely about "{" + std::string.
+    *out += '{';
+    *out += CommonJson(hwnd);
+    *out += ", \"text\": " + Quote(TextOf(hwnd));
+    *out += ", \"id\": " + std::to_string(GetDlgCtrlID(hwnd)) + "}";
     return TRUE;
 }
 
 inline std::string TopLevelJson(HWND hwnd, bool with_children) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    std::string json = "{" + CommonJson(hwnd) + ", \"pid\": " + std::to_string(pid) +
-                       ", \"title\": " + Quote(TextOf(hwnd)) + ", \"exstyle\": " +
-                       std::to_string(static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_EXSTYLE))) +
-                       ", \"owner\": " + std::to_string(Handle(GetWindow(hwnd, GW_OWNER)));
+    std::string json = "{";
+    json += CommonJson(hwnd);
+    json += ", \"pid\": " + std::to_string(pid);
+    json += ", \"title\": " + Quote(TextOf(hwnd));
+    json += ", \"exstyle\": " +
+            std::to_string(static_cast<unsigned long>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    json += ", \"owner\": " + std::to_string(Handle(GetWindow(hwnd, GW_OWNER)));
     if (with_children) {
         json += ", \"children\": [";
         EnumChildWindows(hwnd, AppendChild, reinterpret_cast<LPARAM>(&json));
