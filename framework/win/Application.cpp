@@ -85,7 +85,12 @@ void TApplication::HandleException(const std::exception_ptr& error) {
 void TApplication::ShowException(const std::string& message) {
   const std::wstring text = Widen(ErrorBoxText(message));
   const std::wstring caption = Widen(Title);
-  MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  // Owned by the visible main window, so that closing the box gives the
+  // window back its activation and the keyboard.
+  HWND owner = mainForm_ && mainForm_->HandleAllocated() && IsWindowVisible(mainForm_->Handle())
+                   ? mainForm_->Handle()
+                   : GetActiveWindow();
+  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
