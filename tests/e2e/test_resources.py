@@ -1,0 +1,267 @@
+"""The resources of the built Quellmoor.scr, read from the file itself the
+way Windows reads them: the version information that Explorer shows, the
+program icon with its nine images, the texts of the About dialog's links,
+the stored layouts, the pictures and the manifest.
+
+Reads the PE file only; no Wine needed.
+"""
+
+import os
+import re
+import struct
+import unittest
+
+SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+RESOURCES = os.path.join(SOURCE_ROOT, "resources")
+
+RT_ICON, RT_BITMAP, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 2, 6, 10, 14, 16, 24
+
+HOME_PAGE = "https://quellmoor.example.org/"
+
+# The link texts by their identifiers' names in resources/resource.h.
+STRING_TABLE = {
+    "IDS_SHELL_OPEN": "open",
+    "IDS_MAIL_SCHEME": "mailto",
+    "IDS_MAIL_USER": "quellmoor",
+    "IDS_MAIL_DOMAIN": "example.org",
+    "IDS_MAIL_FIELD": "subject",
+    "IDS_MAIL_FORMAT": "%s:%s@%s?%s=%s",
+    "IDS_HOME_PAGE": HOME_PAGE,
+}
+
+VERSION_STRINGS = {
+    "CompanyName": "The Quellmoor Project",
+    "FileDescription": "",
+    "FileVersion": "1.1.0.5",
+    "InternalName": "Quellmoor",
+    "LegalCopyright": "",
+    "LegalTrademarks": "",
+    "OriginalFilename": "Quellmoor.scr",
+    "ProductName": "Quellmoor ScreenSaver",
+    "ProductVersion": "1.1.0.4",
+    "Comments": HOME_PAGE,
+}
+
+
+def scr_path():
+    path = os.environ.get("QUELLMOOR_SCR")
+    if not path:
+        raise unittest.SkipTest("QUELLMOOR_SCR is not set (run the end-to-end tests through ctest)")
+    if not os.path.exists(path):
+        raise unittest.SkipTest(f"{path} has not been built")
+    return path
+
+
+def source_bytes(name):
+    with open(os.path.join(RESOURCES, name), "rb") as f:
+        return f.read()
+
+
+# --- PE resources ------------------------------------------------------------
+
+def read_resources(image):
+    """{type: {name: {language: bytes}}} of a PE file; types and names are
+    numbers or upper-case strings, as the resource directory keeps them."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    resource_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)
+    table = optional + optional_size
+    spans = []
+    for i in range(sections):
+        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
+
+    def offset(rva):
+        for vaddr, size, raw in spans:
+            if vaddr <= rva < vaddr + size:
+                return raw + rva - vaddr
+        raise AssertionError(f"RVA {rva:#x} is in no section")
+
+    base = offset(resource_rva)
+
+    def name_of(field):
+        if field & 0x80000000:
+            at = base + (field & 0x7FFFFFFF)
+            length = struct.unpack_from("<H", image, at)[0]
+            return image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+        return field
+
+    def directory(at):
+        named, ids = struct.unpack_from("<HH", image, at + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", image, at + 16 + 8 * i)
+            yield name_of(name), target
+
+    result = {}
+    for rtype, t in directory(base):
+        for name, n in directory(base + (t & 0x7FFFFFFF)):
+            for lang, entry in directory(base + (n & 0x7FFFFFFF)):
+                rva, size = struct.unpack_from("<II", image, base + entry)
+                start = offset(rva)
+                result.setdefault(rtype, {}).setdefault(name, {})[lang] = image[start:start + size]
+    return result
+
+
+def only(languages):
+    """The one language version of a resource."""
+    if len(languages) != 1:
+        raise AssertionError(f"expected one language, found {sorted(languages)}")
+    return next(iter(languages.values()))
+
+
+# --- version information -----------------------------------------------------
+
+def version_node(data, at):
+    """One block of version information: (key, wType, value, children, end)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    p = at + 6
+    key_end = p
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[p:key_end].decode("utf-16-le")
+    p = (key_end + 2 + 3) & ~3
+    size = value_length * 2 if kind == 1 else value_length
+    value = data[p:p + size]
+    p = (p + size + 3) & ~3
+    children = []
+    while p < end:
+        child = version_node(data, p)
+        children.append(child)
+        p = (child[4] + 3) & ~3
+    return key, kind, value, children, end
+
+
+def text(value):
+    return value.decode("utf-16-le").rstrip("\0")
+
+
+def string_table_ids():
+    with open(os.path.join(RESOURCES, "resource.h")) as f:
+        return {m.group(1): int(m.group(2))
+                for m in re.finditer(r"#define\s+(IDS_\w+)\s+(\d+)", f.read())}
+
+
+def load_string(resources, ident):
+    """A string-table entry as LoadString finds it: block ident / 16 + 1,
+    entry ident % 16 of it."""
+    block = only(resources[RT_STRING][ident // 16 + 1])
+    p = 0
+    for i in range(16):
+        length = struct.unpack_from("<H", block, p)[0]
+        if i == ident % 16:
+            return block[p + 2:p + 2 + 2 * length].decode("utf-16-le")
+        p += 2 + 2 * length
+    raise AssertionError(f"string {ident} missing")
+
+
+def icon_file_images(data):
+    """(width, bit count, DIB bytes) of each image of an .ico file."""
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for i in range(count):
+        width, _, _, _, _, bits, size, at = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width, bits, data[at:at + size]))
+    return images
+
+
+def layout_caption(layout, name):
+    """The Caption of object `name` in a stored layout."""
+    m = re.search(r"object " + name + r" \w+\n(.*?)\n\s*end\n", layout, re.S)
+    if not m:
+        raise AssertionError(f"no object {name} in the layout")
+    c = re.search(r'^\s*Caption "((?:[^"\\]|\\.)*)"', m.group(1), re.M)
+    return c.group(1) if c else None
+
+
+class ExecutableResources(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        with open(scr_path(), "rb") as f:
+            cls.resources = read_resources(f.read())
+
+    def test_version_information(self):
+        data = only(self.resources[RT_VERSION][1])
+        key, _, fixed, children, _ = version_node(data, 0)
+        self.assertEqual(key, "VS_VERSION_INFO")
+        signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+        self.assertEqual(signature, 0xFEEF04BD)
+        self.assertEqual((file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF), (1, 1, 0, 5))
+        self.assertEqual((product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF),
+                         (1, 1, 0, 5))
+        blocks = {c[0]: c for c in children}
+        self.assertEqual(set(blocks), {"StringFileInfo", "VarFileInfo"})
+        tables = blocks["StringFileInfo"][3]
+        self.assertEqual([t[0] for t in tables], ["040804E5"])
+        strings = {s[0]: text(s[2]) for s in tables[0][3]}
+        self.assertEqual(strings, VERSION_STRINGS)
+        translation = blocks["VarFileInfo"][3]
+        self.assertEqual([t[0] for t in translation], ["Translation"])
+        self.assertEqual(struct.unpack("<HH", translation[0][2]), (0x0408, 1253))
+
+    def check_icon_group(self, name, ico_file, expected):
+        group = only(self.resources[RT_GROUP_ICON][name])
+        reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+        self.assertEqual((reserved, kind), (0, 1))
+        source = {(w, bits): dib for w, bits, dib in icon_file_images(source_bytes(ico_file))}
+        seen = []
+        for i in range(count):
+            width, height, colours, _, planes, bits, size, ident = struct.unpack_from(
+                "<BBBBHHIH", group, 6 + 14 * i)
+            with self.subTest(icon=name, size=width, bits=bits):
+                self.assertEqual((height, planes), (width, 1))
+                self.assertEqual(colours, 16 if bits == 4 else 0)
+                image = only(self.resources[RT_ICON][ident])
+                self.assertEqual(len(image), size)
+                header = struct.unpack_from("<IiiHH", image, 0)
+                self.assertEqual(header, (40, width, 2 * width, 1, bits))
+                self.assertEqual(image, source[(width, bits)])
+            seen.append((width, bits))
+        self.assertEqual(sorted(seen), sorted(expected))
+
+    def test_program_icon_has_nine_images(self):
+        self.check_icon_group("MAINICON", "Quellmoor.ico",
+                              [(s, b) for s in (48, 32, 16) for b in (4, 8, 32)])
+
+    def test_window_icon_is_one_32_pixel_16_colour_image(self):
+        self.check_icon_group("FORMICON", "FormIcon.ico", [(32, 4)])
+
+    def test_string_table_texts(self):
+        ids = string_table_ids()
+        self.assertEqual(set(ids), set(STRING_TABLE))
+        for name, expected in STRING_TABLE.items():
+            with self.subTest(name):
+                self.assertEqual(load_string(self.resources, ids[name]), expected)
+
+    def test_home_page_is_one_text_everywhere(self):
+        layout = only(self.resources[RT_RCDATA]["TQUICKINFOFORM"]).decode("utf-8")
+        self.assertEqual(layout_caption(layout, "Label3"), HOME_PAGE)
+        self.assertEqual(load_string(self.resources, string_table_ids()["IDS_HOME_PAGE"]), HOME_PAGE)
+        self.assertEqual(VERSION_STRINGS["Comments"], HOME_PAGE)
+
+    def test_layouts_and_pictures_are_the_source_files(self):
+        rcdata = self.resources[RT_RCDATA]
+        for name, source in [("TMAINFORM", "MainForm.layout"), ("TQUICKINFOFORM", "QuickInfoForm.layout"),
+                             ("TEX1", "tex1.bmp"), ("TEX2", "tex2.bmp")]:
+            with self.subTest(name):
+                self.assertEqual(only(rcdata[name]), source_bytes(source))
+        # A bitmap resource is the .bmp file without its 14-byte file header.
+        self.assertEqual(only(self.resources[RT_BITMAP]["DIVIDER"]), source_bytes("divider.bmp")[14:])
+
+    def test_manifest(self):
+        manifest = only(self.resources[RT_MANIFEST][1]).decode("utf-8")
+        self.assertIn("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+                      manifest)
+        self.assertIn(">PerMonitorV2, PerMonitor</dpiAwareness>", manifest)
+        self.assertIn('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', manifest)
+        self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", manifest)
+
+
+if __name__ == "__main__":
+    unittest.main()
