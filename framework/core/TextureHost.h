@@ -47,6 +47,10 @@ class TTextureList {
   // After lost surfaces were restored: each restores its device texture and
   // puts its picture in again on next use.
   void RestoreDeviceTextures();
+  // Puts each picture into its device texture now, where it is not in yet
+  // (at the end of initialisation and after a restore, so that no frame has
+  // to; a frame still does it for a texture this could not load).
+  void LoadPictures();
   // At finalisation, or before a new device is made.
   void DropDeviceTextures();
 

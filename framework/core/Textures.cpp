@@ -90,6 +90,12 @@ void TTextureList::RestoreDeviceTextures() {
   }
 }
 
+void TTextureList::LoadPictures() {
+  for (auto it = textures_.rbegin(); it != textures_.rend(); ++it) {
+    (*it)->LoadPicture();
+  }
+}
+
 void TTextureList::DropDeviceTextures() {
   for (auto it = textures_.rbegin(); it != textures_.rend(); ++it) {
     (*it)->DropDeviceTexture();
@@ -111,12 +117,16 @@ TDirect3DTexture2::~TDirect3DTexture2() {
   list_.Detach(this);
 }
 
-scene::TTextureSurface* TDirect3DTexture2::AcquireSurface() {
-  if (!deviceTexture_) return nullptr;
-  if (!pictureLoaded_) {
+void TDirect3DTexture2::LoadPicture() {
+  if (deviceTexture_ && !pictureLoaded_) {
     deviceTexture_->Load(*picture_);
     pictureLoaded_ = true;
   }
+}
+
+scene::TTextureSurface* TDirect3DTexture2::AcquireSurface() {
+  if (!deviceTexture_) return nullptr;
+  LoadPicture();
   return deviceTexture_->AddRefSurface();
 }
 

@@ -63,6 +63,7 @@ class TDirect3DTexture2 : public scene::TTextureSource {
   // The moments of the device's life, as the texture list calls them.
   void MakeDeviceTexture(TTextureDevice& device);
   void RestoreDeviceTexture();
+  void LoadPicture();
   void DropDeviceTexture();
 
   TTextureList& list_;

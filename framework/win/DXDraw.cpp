@@ -363,11 +363,14 @@ void TDXDraw::Initialize() {
     throw;
   }
   initializing_ = false;
-  // The restore step: raises OnRestoreSurface when the surfaces are in order.
-  if (SurfacesLost())
+  // The restore step: the pictures go into the textures, and OnRestoreSurface
+  // is raised when the surfaces are in order.
+  if (SurfacesLost()) {
     RestoreSurfaces();
-  else if (OnRestoreSurface)
-    OnRestoreSurface(this);
+  } else {
+    textures_.LoadPictures();
+    if (OnRestoreSurface) OnRestoreSurface(this);
+  }
 }
 
 void TDXDraw::Finalize() {
@@ -417,6 +420,7 @@ bool TDXDraw::RestoreSurfaces() {
   const bool restored = !SurfacesLost();
   if (restored) {
     textures_.RestoreDeviceTextures();
+    textures_.LoadPictures();
     if (OnRestoreSurface) {
       try {
         OnRestoreSurface(this);

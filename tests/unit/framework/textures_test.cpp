@@ -97,6 +97,22 @@ TEST_F(TextureLifecycle, ARestorePutsThePicturesInAgainOnNextUseWithTheSameObjec
   EXPECT_EQ(textures[1].get(), objects[1]);
 }
 
+TEST_F(TextureLifecycle, LoadingThePicturesUpFrontLeavesNothingForTheFrame) {
+  MakeTextures();
+  host.list.MakeDeviceTextures(device);
+  host.list.LoadPictures();
+  host.list.LoadPictures();
+  EXPECT_EQ(device.Log, (Log{"make sky", "make terrain", "load sky", "load terrain"}));
+  Use(0);
+  Use(1);
+  EXPECT_EQ(device.Log.size(), 4u) << "a frame loads nothing that is already in";
+
+  host.list.RestoreDeviceTextures();
+  host.list.LoadPictures();
+  EXPECT_EQ(device.Log, (Log{"make sky", "make terrain", "load sky", "load terrain", "restore sky",
+                             "restore terrain", "load sky", "load terrain"}));
+}
+
 TEST_F(TextureLifecycle, ANewDeviceDropsTheOldTexturesAndMakesNewOnes) {
   MakeTextures();
   host.list.MakeDeviceTextures(device);
