@@ -405,7 +405,12 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---- TForm ----------------------------------------------------------------
 
 TForm::~TForm() {
-  if (Application.MainForm() == this && handle_) DestroyHandle();
+  // The fields of the derived form are gone by now: its window must not
+  // reach them while it is destroyed. (A form whose components must see the
+  // window go, as the display component must, destroys it in its own
+  // destructor.)
+  components_.clear();
+  if (handle_) DestroyHandle();
 }
 
 bool TForm::ReadProperty(const TLayoutProperty& p) {
