@@ -153,7 +153,10 @@ bool TControl::ReadProperty(const TLayoutProperty& p) {
   else if (n == "Height") Height = LayoutInt(p);
   else if (n == "Caption") Caption = LayoutString(p);
   else if (n == "TabOrder") TabOrder = LayoutInt(p);
-  else if (n == "Color") Color = ReadColor(p);
+  else if (n == "Color") {
+    Color = ReadColor(p);
+    ParentColor = false;
+  } else if (n == "ParentColor") ParentColor = LayoutBool(p);
   else if (n == "Font.Name") Font.Name = LayoutString(p);
   else if (n == "Font.Height") Font.Height = LayoutInt(p);
   else if (n == "Font.Color") Font.Color = ReadColor(p);

@@ -97,6 +97,9 @@ class TControl : public TComponent {
   TAlign Align = TAlign::alNone;
   TCursor Cursor = crDefault;
   TColor Color = clBtnFace;
+  // Takes the parent's colour when the window is made (until a colour of
+  // its own is stored).
+  bool ParentColor = false;
   TFont Font;
   std::string Caption;
   int TabOrder = 0;

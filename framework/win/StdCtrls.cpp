@@ -60,7 +60,7 @@ void TLabel::CreateHandle() {
     Height = size.cy;
   }
   // A transparent label shows its parent's colour behind the text.
-  if (Transparent && Parent) Color = Parent->Color;
+  if ((Transparent || ParentColor) && Parent) Color = Parent->Color;
   DWORD style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   if (OnClick) style |= SS_NOTIFY;
   CreateWindowHandle(L"STATIC", style, 0, Parent ? Parent->Handle() : nullptr, Left, Top, Width,

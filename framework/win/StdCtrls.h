@@ -26,6 +26,7 @@ class TPanel : public TControl {
 
 class TLabel : public TControl {
  public:
+  TLabel() { ParentColor = true; }
   bool AutoSize = true;
   bool Transparent = false;
   const char* ClassName() const override { return "TLabel"; }
