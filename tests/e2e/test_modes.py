@@ -96,7 +96,7 @@ class CommandLineModes(unittest.TestCase):
 
     def check_never_showed_itself(self, saver):
         """The main window came up left of the primary display, never on it,
-        and the display mode was left alone."""
+        nothing was drawn and the display mode was left alone."""
         seen = saver.windows_seen()
         self.assertIn(OFF_SCREEN_RECT, [w["rect"] for w in seen],
                       "the main window at its off-screen place")
@@ -105,6 +105,7 @@ class CommandLineModes(unittest.TestCase):
         self.assertEqual([], shown, "windows shown on the primary display")
         self.assertEqual([], saver.display_modes_set(), "display modes set")
         self.assertEqual([], saver.display_changes(), "display settings changed")
+        self.assertEqual(0, saver.blits(), "DirectDraw Blt or Flip calls: no frame is drawn")
 
 
 if __name__ == "__main__":

@@ -63,6 +63,9 @@ class RunMode(unittest.TestCase):
             self.assertEqual(saver.display_modes_set(), [(width, height, 16)],
                              "the display at the desktop's size and 16 bits per pixel")
             self.assertFalse(self.session.pointer_visible(), "the pointer is hidden")
+            # The bare X screen is one colour; the saver's picture covers it.
+            self.assertGreater(len(self.session.screenshot("running").distinct_colours()), 8,
+                               "the saver's picture on the screen")
 
             self.session.key("Shift_L")
             self.assertEqual(saver.wait(), 0, "exit code")
