@@ -26,6 +26,10 @@ Environment (set by tests/e2e/CMakeLists.txt):
 
 Every wait is bounded and every process a session starts is ended when it
 closes; a watchdog process does the same if the test process dies first.
+
+Running: `cmake --build build-e2e -j8`, then `ctest --test-dir build-e2e -L e2e
+-j4` (all) or `-R e2e.test_modes` (one file). By hand, from tests/e2e with
+the three variables above set: `python3 -m unittest -v test_modes`.
 """
 
 import contextlib

@@ -15,6 +15,10 @@
 //                              captioned "Subject" and stays until a key.
 //   subject.exe msgbox TEXT    an error message box captioned "Subject", then 0
 //   subject.exe exit N         ends with code N
+//
+// In full-screen mode it tells through OutputDebugString (seen with
+// WINEDEBUG warn+debugstr) when a key ends it and when it lets go of the
+// display, so the time each step takes can be read from outside.
 #include <windows.h>
 #include <ddraw.h>
 #include <d3d.h>
