@@ -1,0 +1,127 @@
+"""Support for the About dialog's end-to-end tests: a stand-in e-mail
+program and browser that record the links the shell hands them, and the
+dialog's controls as Windows sees them.
+
+`LinkRecorder(session)` registers recorder.exe (tests/e2e/linkrecorder) in
+the session's own Wine prefix as the command of the mailto, http and https
+links, the way an e-mail program or browser registers itself:
+
+    HKCR\\<scheme>\\shell\\open\\command = "<recorder.exe>" "<links.txt>" "%1"
+
+so every link the saver asks the shell to open arrives as one line of
+links.txt, exactly as given.
+"""
+
+import contextlib
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import harness
+
+SCHEMES = ("mailto", "http", "https")
+
+# Static control styles (the low five bits of the style).
+SS_TYPE_MASK = 0x1F
+SS_ICON, SS_BITMAP, SS_ETCHEDHORZ = 0x03, 0x0E, 0x10
+
+
+def recorder_exe():
+    path = os.path.join(os.path.dirname(os.path.abspath(harness.probe_dir())), "linkrecorder",
+                        "recorder.exe")
+    if not os.path.exists(path):
+        raise unittest.SkipTest(f"{path} has not been built")
+    return path
+
+
+def _wine(session, *args):
+    """Runs one wine command in the session's prefix to its end; output
+    through files, since wine may leave background processes holding pipes."""
+    with tempfile.TemporaryFile() as out:
+        process = subprocess.Popen(["wine", *args], env=session.wine_env(), stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=out, start_new_session=True)
+        try:
+            code = process.wait(harness.COMMAND_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            raise AssertionError(f"wine {args} did not finish")
+        out.seek(0)
+        text = out.read().decode("utf-8", errors="replace")
+    if code != 0:
+        raise AssertionError(f"wine {args} failed ({code}): {text[-2000:]}")
+    return text
+
+
+class LinkRecorder:
+    """The links the shell was asked to open in one session, in order."""
+
+    def __init__(self, session):
+        self.session = session
+        self.path = os.path.join(session.dir, "links.txt")
+        command = (f'"{harness.windows_path(recorder_exe())}" '
+                   f'"{harness.windows_path(self.path)}" "%1"')
+        for scheme in SCHEMES:
+            key = f"HKCR\\{scheme}\\shell\\open\\command"
+            _wine(session, "reg", "add", key, "/ve", "/d", command, "/f")
+            # An e-mail program or browser of its own, with no DDE talk first.
+            with contextlib.suppress(AssertionError):
+                _wine(session, "reg", "delete", f"HKCR\\{scheme}\\shell\\open\\ddeexec", "/f")
+            registered = _wine(session, "reg", "query", key, "/ve")
+            if command not in registered:
+                raise AssertionError(f"{key} reads {registered!r}, not {command!r}")
+        self.clear()
+
+    def clear(self):
+        open(self.path, "w").close()
+
+    def links(self):
+        with open(self.path, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def wait_for(self, count, timeout=harness.START_TIMEOUT):
+        """Waits until `count` links have arrived; returns them all."""
+        harness.wait_until(lambda: len(self.links()) >= count, timeout, f"{count} link(s) opened")
+        return self.links()
+
+    def nothing_arrives(self, seconds=harness.SETTLE_SECONDS):
+        """True if no link arrives within `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.links():
+                return False
+            time.sleep(0.05)
+        return not self.links()
+
+
+# --- the dialog as Windows sees it ------------------------------------------------
+
+def is_about(window):
+    return window["title"] == "About" and window["class"] != "#32770"
+
+
+def control(window, text=None, cls=None, static_type=None):
+    """The one child of `window` with the given text, window class or static
+    style type."""
+    found = [c for c in window.get("children", [])
+             if (text is None or c["text"] == text)
+             and (cls is None or c["class"].lower() == cls.lower())
+             and (static_type is None or (c["class"].lower() == "static"
+                                          and c["style"] & SS_TYPE_MASK == static_type))]
+    if len(found) != 1:
+        raise AssertionError(f"expected one control {text!r} {cls!r} {static_type!r}, found {found}")
+    return found[0]
+
+
+def save_picture(image, rect, path):
+    """Saves the part `rect` (left, top, right, bottom) of a screenshot as a
+    PNG without time stamps, so the same picture gives the same file."""
+    left, top, right, bottom = rect
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["convert", image.path, "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                    "+repage", "-strip", "-define", "png:exclude-chunks=date,time", path],
+                   check=True, capture_output=True, timeout=harness.COMMAND_TIMEOUT)
