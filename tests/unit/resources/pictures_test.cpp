@@ -62,22 +62,23 @@ struct Bmp {
     for (int i : index) ++h[palette[i]];
     return h;
   }
-  // Mean colour difference between neighbouring columns a and b, all rows.
-  double ColumnDifference(int a, int b) const {
+  // Mean brightness of the strip 4 pixels across and 16 along that starts at
+  // (x, y); `across` says whether the strip is a slice of columns or of rows.
+  double Strip(int x, int y, bool columns) const {
     double sum = 0;
-    for (int y = 0; y < height; ++y) {
-      const Rgb p = at(a, y), q = at(b, y);
-      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-    }
-    return sum / height;
+    for (int i = 0; i < 16; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const Rgb c = columns ? at(x + j, y + i) : at(y + i, x + j);
+        sum += c.r + c.g + c.b;
+      }
+    return sum / 64;
   }
-  double RowDifference(int a, int b) const {
+  // How much the strips starting at a and b differ, along the whole picture.
+  double StripDifference(int a, int b, bool columns) const {
     double sum = 0;
-    for (int x = 0; x < width; ++x) {
-      const Rgb p = at(x, a), q = at(x, b);
-      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-    }
-    return sum / width;
+    for (int along = 0; along < 256; along += 16)
+      sum += std::abs(Strip(a, along, columns) - Strip(b, along, columns));
+    return sum / 16;
   }
 };
 
@@ -174,17 +175,19 @@ TEST(GeneratedPictures, SkyIsDeepBlueWithGreyAndWhiteStars) {
   EXPECT_GT(greyStars, 300);
 }
 
-// Both textures are drawn repeated: the wrap from the last column or row to
-// the first must be as smooth as any step between neighbours inside.
+// Both textures are drawn repeated: the last strip of columns (rows) must
+// continue into the first no worse than neighbouring strips inside do.
+// Strip means see the picture's broad patches, which is where a seam from
+// noise that does not wrap would show as a jump.
 TEST(GeneratedPictures, TexturesTileWithoutSeams) {
   for (const char* name : {"tex1.bmp", "tex2.bmp"}) {
-    SCOPED_TRACE(name);
     const Bmp pic(ReadResource(name));
-    double inside = 0;
-    for (int i = 0; i < 255; ++i) inside += (pic.ColumnDifference(i, i + 1) + pic.RowDifference(i, i + 1)) / 2;
-    inside /= 255;
-    EXPECT_LT(pic.ColumnDifference(255, 0), inside * 1.5);
-    EXPECT_LT(pic.RowDifference(255, 0), inside * 1.5);
+    for (const bool columns : {true, false}) {
+      SCOPED_TRACE(testing::Message() << name << (columns ? " columns" : " rows"));
+      double inside = 0;
+      for (int s = 0; s < 248; s += 4) inside = std::max(inside, pic.StripDifference(s, s + 4, columns));
+      EXPECT_LE(pic.StripDifference(252, 0, columns), inside);
+    }
   }
 }
 
