@@ -228,9 +228,11 @@ class ExecutableResources(unittest.TestCase):
     def test_program_icon_has_nine_images(self):
         self.check_icon_group("MAINICON", "Quellmoor.ico",
                               [(s, b) for s in (48, 32, 16) for b in (4, 8, 32)])
+        # The shell shows the file's first icon group as its icon.
+        self.assertEqual(list(self.resources[RT_GROUP_ICON])[0], "MAINICON")
 
     def test_window_icon_is_one_32_pixel_16_colour_image(self):
-        self.check_icon_group("FORMICON", "FormIcon.ico", [(32, 4)])
+        self.check_icon_group("WINDOWICON", "FormIcon.ico", [(32, 4)])
 
     def test_string_table_texts(self):
         ids = string_table_ids()
