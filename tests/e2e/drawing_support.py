@@ -278,18 +278,18 @@ class Helper:
         """Waits for an output line starting with `line`; returns the moment
         it was first seen."""
         def told():
-            for text in list(self.program._out_lines):
+            for text in self.program.output_lines():
                 word = text.split(" ", 1)[0]
                 self.seen.setdefault(word, time.monotonic())
             if line not in self.seen and not self.program.alive():
                 raise AssertionError(f"{self.program.cmdline!r} ended without saying {line!r}: "
-                                     f"{self.program._out_lines}")
+                                     f"{self.program.output_lines()}")
             return self.seen.get(line)
         return harness.wait_until(told, timeout, f"{self.program.cmdline!r} to say {line!r}",
                                   interval=0.01)
 
     def lines(self):
-        return list(self.program._out_lines)
+        return self.program.output_lines()
 
 
 def thief_path():

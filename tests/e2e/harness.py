@@ -308,6 +308,11 @@ class Saver:
         for reader in self._readers:
             reader.start()
 
+    def output_lines(self):
+        """The lines the program (launch.exe, then the program it started)
+        printed so far."""
+        return list(self._out_lines)
+
     def _note(self, text):
         with contextlib.suppress(ValueError):  # the log is closed once the saver is done
             self._log.write(text)
