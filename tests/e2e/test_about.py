@@ -8,7 +8,8 @@ other texts and the pictures do nothing when clicked.
 The links arrive at recorder.exe, registered in the session's own prefix as
 the e-mail program and the browser (about_support.LinkRecorder).
 
-The test also saves the window's picture as docs/about.png for the README.
+With QUELLMOOR_DOCS_SHOTS set, the test also saves the window's picture as
+docs/about.png for the README.
 """
 
 import os
@@ -150,7 +151,8 @@ class AboutWindow(unittest.TestCase):
             blue = [p for y in range(oy + link[1], oy + link[3]) for x in range(ox + link[0], ox + link[2])
                     for p in [shot.pixel(x, y)] if p[2] > 200 and p[0] < 80 and p[1] < 80]
             self.assertGreater(len(blue), 20, "the address is drawn in blue")
-            about_support.save_picture(shot, about["rect"], os.path.join(SOURCE_ROOT, "docs", "about.png"))
+            if os.environ.get("QUELLMOOR_DOCS_SHOTS"):
+                about_support.save_picture(shot, about["rect"], os.path.join(SOURCE_ROOT, "docs", "about.png"))
 
             self.assertEqual([], [w for w in saver.windows() if w["hwnd"] != about["hwnd"]],
                              "windows shown beside the About window")
