@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/pictures/LittleEndian.h"
 #include "tools/pictures/Pictures.h"
 
 namespace pictures {
@@ -232,16 +233,6 @@ std::vector<TRgb> CutPalette(std::vector<TRgb> colours, std::size_t count) {
                        static_cast<std::uint8_t>((b + n / 2) / n)});
   }
   return palette;
-}
-
-void Put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 TIconImage EncodeImage(int size, int bitCount) {

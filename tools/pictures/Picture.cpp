@@ -1,23 +1,10 @@
 #include <cstddef>
 
+#include "tools/pictures/LittleEndian.h"
 #include "tools/pictures/Pictures.h"
 #include "tools/pictures/Prng.h"
 
 namespace pictures {
-
-namespace {
-
-void Put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::string EncodeBmp(const TIndexedPicture& picture) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(picture.width) + 3) & ~3u;
