@@ -156,11 +156,12 @@ void TImage::CreateHandle() {
   } else {
     style |= SS_BITMAP;
     if (!PictureBitmap.empty()) bitmap_ = LoadPictureBitmap(bitmapName);
-    if (bitmap_ && AutoSize && Align != TAlign::alTop && Align != TAlign::alBottom) {
+    if (bitmap_ && AutoSize) {
+      // The picture's own size, in the directions its alignment leaves free.
       BITMAP bm;
       GetObjectW(bitmap_, sizeof bm, &bm);
-      Width = bm.bmWidth;
-      Height = bm.bmHeight;
+      if (Align != TAlign::alTop && Align != TAlign::alBottom && Align != TAlign::alClient) Width = bm.bmWidth;
+      if (Align != TAlign::alLeft && Align != TAlign::alRight && Align != TAlign::alClient) Height = bm.bmHeight;
     }
   }
   CreateWindowHandle(L"STATIC", style, 0, Parent ? Parent->Handle() : nullptr, Left, Top, Width,

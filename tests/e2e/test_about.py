@@ -206,5 +206,34 @@ class AboutWindow(unittest.TestCase):
             self.check_ended_without_drawing(saver)
 
 
+class AboutWindowOnADenserScreen(unittest.TestCase):
+    """At 144 pixels per inch the dialog is laid out at one and a half times
+    its 96-dpi size: the client area, the controls and the fonts."""
+
+    def test_scales_to_the_screens_pixel_density(self):
+        with harness.Session("about-dpi").start() as session:
+            about_support._wine(session, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                                "/t", "REG_DWORD", "/d", "144", "/f")
+            saver = session.saver("/c")
+            about = saver.wait_for_window(
+                lambda w: is_about(w) and any(c["text"] == "OK" for c in w.get("children", [])),
+                "the About window with its OK button")
+            band = control(about, text=PRODUCT)
+            ok = control(about, text="OK")
+            left, top, right, bottom = about["rect"]
+            frame = (right - left - 609) // 2
+            self.assertEqual(bottom - frame - ok["rect"][3], round((219 - 178 - 8 - 25) * 1.5),
+                             f"the OK button 1.5 times as far from the bottom: {ok['rect']} in {about['rect']}")
+            self.assertEqual((ok["rect"][2] - ok["rect"][0], ok["rect"][3] - ok["rect"][1]), (113, 38),
+                             "the OK button 1.5 times its 75 by 25")
+            self.assertEqual(band["rect"][2] - band["rect"][0], 408, "the product name 1.5 times its 272")
+            self.assertEqual(right - left - 2 * frame, 609, "the client area 1.5 times 406 wide")
+            width, height = session.size
+            self.assertLessEqual(abs((left + right) - width), 1, f"centred across: {about['rect']}")
+            session.point_at(ok["rect"])
+            session.key("Return")
+            self.assertEqual(saver.wait(), 0, "exit code")
+
+
 if __name__ == "__main__":
     unittest.main()
