@@ -1,5 +1,7 @@
 #include "framework/win/StdCtrls.h"
 
+#include <cstring>
+
 #include "framework/win/Application.h"
 #include "framework/win/Resources.h"
 #include "framework/win/Win32Text.h"
@@ -133,7 +135,7 @@ HBITMAP LoadPictureBitmap(const std::wstring& name) {
   const std::string_view bytes = ResourceBytes(name.c_str());
   if (bytes.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPFILEHEADER file;
-  memcpy(&file, bytes.data(), sizeof file);
+  std::memcpy(&file, bytes.data(), sizeof file);
   if (file.bfType != 0x4D42 || file.bfOffBits >= bytes.size()) return nullptr;
   const auto* info = reinterpret_cast<const BITMAPINFO*>(bytes.data() + sizeof(BITMAPFILEHEADER));
   HDC dc = GetDC(nullptr);
