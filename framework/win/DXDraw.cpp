@@ -203,7 +203,7 @@ LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
   const bool hardware = (Options & doHardware) != 0;
   enum class TDriverResult { Opened, NoDirectDraw, No3DDevice };
-  auto tryDriver = [&](GUID* driver) -> TDriverResult {
+  auto tryDriver = [&](GUID* driver, bool needHardware) -> TDriverResult {
     IDirectDraw7* dd = nullptr;
     if (FAILED(DirectDrawCreateEx(driver, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr)))
       return TDriverResult::NoDirectDraw;
@@ -214,7 +214,7 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
     }
     const auto [hw, sw] = FindDevices(d3d);
     const TDeviceChoice* choice = hardware && hw.found ? &hw : (sw.found ? &sw : (hw.found ? &hw : nullptr));
-    if (selectDriver && !hw.found) choice = nullptr;
+    if (needHardware && !hw.found) choice = nullptr;
     if (!choice) {
       d3d->Release();
       dd->Release();
@@ -236,10 +236,12 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
     TDriverList drivers;
     DirectDrawEnumerateExA(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
     for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
-      tryDriver(drivers.isPrimary[i] ? nullptr : &drivers.guids[i]);
+      tryDriver(drivers.isPrimary[i] ? nullptr : &drivers.guids[i], true);
   }
   if (!ddraw_) {
-    const TDriverResult result = tryDriver(nullptr);
+    // No driver with a hardware device (or none asked for): the primary
+    // display driver, with whatever 3D device it has.
+    const TDriverResult result = tryDriver(nullptr, false);
     if (result == TDriverResult::NoDirectDraw) CannotBeInitialized("DirectDraw");
     if (result == TDriverResult::No3DDevice) throw EDirectDrawError("3D device not found");
   }
