@@ -20,6 +20,10 @@ if [ ! -d "$WINEPREFIX" ]; then
   echo "Preparing the Wine prefix $WINEPREFIX (once)..."
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
+  # Wine's caption-button and dialog fonts, where it does not find them itself.
+  for font in marlett.ttf ms_sans_serif.ttf; do
+    [ -f "/usr/share/wine/fonts/$font" ] && cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/" || true
+  done
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -9,7 +9,7 @@ packages=(
   cmake make g++ python3
   libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-  wine wine64
+  wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
 )
 

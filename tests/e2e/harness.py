@@ -63,6 +63,7 @@ PREPARE_TIMEOUT = 300.0   # making the prepared prefix, waiting for the lock
 SETTLE_SECONDS = 1.5
 
 WINE_OVERRIDES = "mscoree=;mshtml="
+WINE_FONTS = ("marlett.ttf", "ms_sans_serif.ttf")
 SAVER_TRACE = "trace+ddraw,trace+system"
 
 
@@ -157,7 +158,7 @@ def prepared_prefix():
     prefix = os.path.join(root, "prefix")
     # The marker names the recipe below, so that a prefix made by an older
     # one is made again.
-    ready = os.path.join(prefix, ".quellmoor-ready-2")
+    ready = os.path.join(prefix, ".quellmoor-ready-3")
     if os.path.exists(ready):
         return prefix
     with open(os.path.join(root, "prefix.lock"), "w") as lock:
@@ -185,6 +186,15 @@ def prepared_prefix():
                   "/d", "N", "/f"], env=env, timeout=PREPARE_TIMEOUT)
             # The registry is written when the server goes away.
             _run(["wineserver", "-w"], env=env, timeout=PREPARE_TIMEOUT)
+            # Wine's own symbol and dialog fonts (Debian's fonts-wine), where
+            # this Wine does not find them by itself: the caption buttons are
+            # drawn with Marlett.
+            fonts = os.path.join(making, "drive_c", "windows", "Fonts")
+            for name in WINE_FONTS:
+                source = os.path.join("/usr/share/wine/fonts", name)
+                if os.path.exists(source):
+                    os.makedirs(fonts, exist_ok=True)
+                    shutil.copy(source, fonts)
         finally:
             subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
         os.rename(making, prefix)
