@@ -14,9 +14,7 @@ links.txt, exactly as given.
 
 import contextlib
 import os
-import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -37,26 +35,6 @@ def recorder_exe():
     return path
 
 
-def _wine(session, *args):
-    """Runs one wine command in the session's prefix to its end; output
-    through files, since wine may leave background processes holding pipes."""
-    with tempfile.TemporaryFile() as out:
-        process = subprocess.Popen(["wine", *args], env=session.wine_env(), stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=out, start_new_session=True)
-        try:
-            code = process.wait(harness.COMMAND_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            raise AssertionError(f"wine {args} did not finish")
-        out.seek(0)
-        text = out.read().decode("utf-8", errors="replace")
-    if code != 0:
-        raise AssertionError(f"wine {args} failed ({code}): {text[-2000:]}")
-    return text
-
-
 class LinkRecorder:
     """The links the shell was asked to open in one session, in order."""
 
@@ -67,11 +45,11 @@ class LinkRecorder:
                    f'"{harness.windows_path(self.path)}" "%1"')
         for scheme in SCHEMES:
             key = f"HKCR\\{scheme}\\shell\\open\\command"
-            _wine(session, "reg", "add", key, "/ve", "/d", command, "/f")
+            session.wine("reg", "add", key, "/ve", "/d", command, "/f")
             # An e-mail program or browser of its own, with no DDE talk first.
             with contextlib.suppress(AssertionError):
-                _wine(session, "reg", "delete", f"HKCR\\{scheme}\\shell\\open\\ddeexec", "/f")
-            registered = _wine(session, "reg", "query", key, "/ve")
+                session.wine("reg", "delete", f"HKCR\\{scheme}\\shell\\open\\ddeexec", "/f")
+            registered = session.wine("reg", "query", key, "/ve")
             if command not in registered:
                 raise AssertionError(f"{key} reads {registered!r}, not {command!r}")
         self.clear()

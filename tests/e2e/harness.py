@@ -670,6 +670,12 @@ class Session:
         env.update(DISPLAY=self.display, WINEDEBUG=debug)
         return env
 
+    def wine(self, *args):
+        """Runs one wine command (`reg add ...`, say) in the session's prefix
+        to its end and returns what it printed; fails when it fails."""
+        done = _run(["wine", *args], env=self.wine_env())
+        return (done.stdout + done.stderr).decode("utf-8", errors="replace")
+
     # Programs.
 
     def launch(self, app, args=None, cmdline=None, trace=SAVER_TRACE):

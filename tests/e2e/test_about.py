@@ -212,8 +212,8 @@ class AboutWindowOnADenserScreen(unittest.TestCase):
 
     def test_scales_to_the_screens_pixel_density(self):
         with harness.Session("about-dpi").start() as session:
-            about_support._wine(session, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
-                                "/t", "REG_DWORD", "/d", "144", "/f")
+            session.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                         "/t", "REG_DWORD", "/d", "144", "/f")
             saver = session.saver("/c")
             about = saver.wait_for_window(
                 lambda w: is_about(w) and any(c["text"] == "OK" for c in w.get("children", [])),
