@@ -16,7 +16,6 @@ import contextlib
 import os
 import subprocess
 import time
-import unittest
 
 import harness
 
@@ -31,7 +30,7 @@ def recorder_exe():
     path = os.path.join(os.path.dirname(os.path.abspath(harness.probe_dir())), "linkrecorder",
                         "recorder.exe")
     if not os.path.exists(path):
-        raise unittest.SkipTest(f"{path} has not been built")
+        raise AssertionError(f"{path} has not been built")
     return path
 
 

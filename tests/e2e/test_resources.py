@@ -46,9 +46,9 @@ VERSION_STRINGS = {
 def scr_path():
     path = os.environ.get("QUELLMOOR_SCR")
     if not path:
-        raise unittest.SkipTest("QUELLMOOR_SCR is not set (run the end-to-end tests through ctest)")
+        raise AssertionError("QUELLMOOR_SCR is not set (run the end-to-end tests through ctest)")
     if not os.path.exists(path):
-        raise unittest.SkipTest(f"{path} has not been built")
+        raise AssertionError(f"{path} has not been built")
     return path
 
 
