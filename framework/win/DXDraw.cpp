@@ -113,26 +113,15 @@ bool TDXDraw::ReadProperty(const TLayoutProperty& p) {
   else if (n == "Display.FixedRatio") Display.FixedRatio = LayoutBool(p);
   else if (n == "Display.FixedSize") Display.FixedSize = LayoutBool(p);
   else if (n == "Options") {
-    if (p.value.kind != TLayoutValue::Kind::Set) throw ELayoutError("Options: expected a set");
-    static const std::pair<const char*, TDXDrawOptions> names[] = {
-        {"doFullScreen", doFullScreen},     {"doNoWindowChange", doNoWindowChange},
-        {"doAllowReboot", doAllowReboot},   {"doWaitVBlank", doWaitVBlank},
-        {"doAllowPalette256", doAllowPalette256}, {"doSystemMemory", doSystemMemory},
-        {"doStretch", doStretch},           {"doCenter", doCenter},
-        {"doFlip", doFlip},                 {"do3D", do3D},
-        {"doDirectX7Mode", doDirectX7Mode}, {"doRetainedMode", doRetainedMode},
-        {"doHardware", doHardware},         {"doSelectDriver", doSelectDriver},
-        {"doZBuffer", doZBuffer}};
-    Options = 0;
-    for (const auto& item : p.value.items) {
-      bool known = false;
-      for (const auto& [name, bit] : names)
-        if (item == name) {
-          Options |= bit;
-          known = true;
-        }
-      if (!known) throw ELayoutError("Options: unknown option " + item);
-    }
+    Options = LayoutSet<TDXDrawOptions>(
+        p, {{"doFullScreen", doFullScreen},           {"doNoWindowChange", doNoWindowChange},
+            {"doAllowReboot", doAllowReboot},         {"doWaitVBlank", doWaitVBlank},
+            {"doAllowPalette256", doAllowPalette256}, {"doSystemMemory", doSystemMemory},
+            {"doStretch", doStretch},                 {"doCenter", doCenter},
+            {"doFlip", doFlip},                       {"do3D", do3D},
+            {"doDirectX7Mode", doDirectX7Mode},       {"doRetainedMode", doRetainedMode},
+            {"doHardware", doHardware},               {"doSelectDriver", doSelectDriver},
+            {"doZBuffer", doZBuffer}});
   } else if (n == "OnInitializing") OnInitializing = Owner->NotifyHandler(LayoutIdent(p));
   else if (n == "OnInitialize") OnInitialize = Owner->NotifyHandler(LayoutIdent(p));
   else if (n == "OnInitializeSurface") OnInitializeSurface = Owner->NotifyHandler(LayoutIdent(p));

@@ -161,27 +161,18 @@ bool TControl::ReadProperty(const TLayoutProperty& p) {
   else if (n == "Font.Height") Font.Height = LayoutInt(p);
   else if (n == "Font.Color") Font.Color = ReadColor(p);
   else if (n == "Font.Style") {
-    if (p.value.kind != TLayoutValue::Kind::Set) throw ELayoutError("Font.Style: expected a set");
-    for (const auto& s : p.value.items) {
-      if (s == "fsBold") Font.Bold = true;
-      else if (s == "fsUnderline") Font.Underline = true;
-      else throw ELayoutError("Font.Style: unknown style " + s);
-    }
+    const unsigned style = LayoutSet<unsigned>(p, {{"fsBold", 1u}, {"fsUnderline", 2u}});
+    Font.Bold = style & 1u;
+    Font.Underline = style & 2u;
   } else if (n == "Align") {
-    const std::string& a = LayoutIdent(p);
-    if (a == "alNone") Align = TAlign::alNone;
-    else if (a == "alTop") Align = TAlign::alTop;
-    else if (a == "alBottom") Align = TAlign::alBottom;
-    else if (a == "alLeft") Align = TAlign::alLeft;
-    else if (a == "alRight") Align = TAlign::alRight;
-    else if (a == "alClient") Align = TAlign::alClient;
-    else throw ELayoutError("unknown alignment " + a);
+    Align = LayoutEnum<TAlign>(p, {{"alNone", TAlign::alNone},
+                                   {"alTop", TAlign::alTop},
+                                   {"alBottom", TAlign::alBottom},
+                                   {"alLeft", TAlign::alLeft},
+                                   {"alRight", TAlign::alRight},
+                                   {"alClient", TAlign::alClient}});
   } else if (n == "Cursor") {
-    const std::string& c = LayoutIdent(p);
-    if (c == "crDefault") Cursor = crDefault;
-    else if (c == "crNone") Cursor = crNone;
-    else if (c == "crHandPoint") Cursor = crHandPoint;
-    else throw ELayoutError("unknown cursor " + c);
+    Cursor = LayoutEnum<TCursor>(p, {{"crDefault", crDefault}, {"crNone", crNone}, {"crHandPoint", crHandPoint}});
   } else if (n == "OnClick") {
     OnClick = Owner->NotifyHandler(LayoutIdent(p));
   } else {
@@ -419,32 +410,23 @@ TForm::~TForm() {
 bool TForm::ReadProperty(const TLayoutProperty& p) {
   const std::string& n = p.name;
   if (n == "BorderStyle") {
-    const std::string& b = LayoutIdent(p);
-    if (b == "bsNone") BorderStyle = TBorderStyle::bsNone;
-    else if (b == "bsSingle") BorderStyle = TBorderStyle::bsSingle;
-    else if (b == "bsSizeable") BorderStyle = TBorderStyle::bsSizeable;
-    else if (b == "bsDialog") BorderStyle = TBorderStyle::bsDialog;
-    else throw ELayoutError("unknown border style " + b);
+    BorderStyle = LayoutEnum<TBorderStyle>(p, {{"bsNone", TBorderStyle::bsNone},
+                                               {"bsSingle", TBorderStyle::bsSingle},
+                                               {"bsSizeable", TBorderStyle::bsSizeable},
+                                               {"bsDialog", TBorderStyle::bsDialog}});
   } else if (n == "BorderIcons") {
-    if (p.value.kind != TLayoutValue::Kind::Set) throw ELayoutError("BorderIcons: expected a set");
-    BorderIconSystemMenu = BorderIconMinimize = BorderIconMaximize = false;
-    for (const auto& i : p.value.items) {
-      if (i == "biSystemMenu") BorderIconSystemMenu = true;
-      else if (i == "biMinimize") BorderIconMinimize = true;
-      else if (i == "biMaximize") BorderIconMaximize = true;
-      else throw ELayoutError("BorderIcons: unknown icon " + i);
-    }
+    const unsigned icons =
+        LayoutSet<unsigned>(p, {{"biSystemMenu", 1u}, {"biMinimize", 2u}, {"biMaximize", 4u}});
+    BorderIconSystemMenu = icons & 1u;
+    BorderIconMinimize = icons & 2u;
+    BorderIconMaximize = icons & 4u;
   } else if (n == "Position") {
-    const std::string& v = LayoutIdent(p);
-    if (v == "poDesigned") Position = TPosition::poDesigned;
-    else if (v == "poScreenCenter") Position = TPosition::poScreenCenter;
-    else throw ELayoutError("unknown position " + v);
+    Position = LayoutEnum<TPosition>(
+        p, {{"poDesigned", TPosition::poDesigned}, {"poScreenCenter", TPosition::poScreenCenter}});
   } else if (n == "WindowState") {
-    const std::string& v = LayoutIdent(p);
-    if (v == "wsNormal") WindowState = TWindowState::wsNormal;
-    else if (v == "wsMaximized") WindowState = TWindowState::wsMaximized;
-    else if (v == "wsMinimized") WindowState = TWindowState::wsMinimized;
-    else throw ELayoutError("unknown window state " + v);
+    WindowState = LayoutEnum<TWindowState>(p, {{"wsNormal", TWindowState::wsNormal},
+                                               {"wsMaximized", TWindowState::wsMaximized},
+                                               {"wsMinimized", TWindowState::wsMinimized}});
   } else if (n == "KeyPreview") KeyPreview = LayoutBool(p);
   else if (n == "Scaled") Scaled = LayoutBool(p);
   else if (n == "ClientWidth") DesignClientWidth = LayoutInt(p);
@@ -632,6 +614,11 @@ void TForm::Close() {
   }
 }
 
+void TForm::NotifyComponents(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A copy: a component's handling may close or change the form.
+  for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
+}
+
 void TForm::DoKeyDown(std::uint16_t& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
@@ -653,7 +640,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ACTIVATEAPP:
       Application.SetActive(wParam != 0);
-      for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
+      NotifyComponents(message, wParam, lParam);
       break;
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);
@@ -672,11 +659,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_WINDOWPOSCHANGED: {
       const LRESULT result = TControl::WndProc(message, wParam, lParam);
-      for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
+      NotifyComponents(message, wParam, lParam);
       return result;
     }
     case WM_DESTROY:
-      for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
+      NotifyComponents(message, wParam, lParam);
       break;
     default:
       break;

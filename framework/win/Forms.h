@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -207,6 +208,8 @@ class TForm : public TControl {
 
  private:
   void ReadObject(const TLayoutObject& object, TComponent& component);
+  // Hands a message of the form's window on to its components.
+  void NotifyComponents(UINT message, WPARAM wParam, LPARAM lParam);
   bool modal_ = false;
   std::map<std::string, TComponent*> fields_;
   std::vector<TComponent*> components_;
@@ -216,10 +219,40 @@ class TForm : public TControl {
   std::map<std::string, TTimerEvent> timerHandlers_;
 };
 
-// Reads an enumeration-valued or Boolean setting; throws ELayoutError.
+// Reads a setting of a given kind; throws ELayoutError.
 bool LayoutBool(const TLayoutProperty& property);
 int LayoutInt(const TLayoutProperty& property);
 std::string LayoutString(const TLayoutProperty& property);
 const std::string& LayoutIdent(const TLayoutProperty& property);
+
+// A setting that names one of `values` (alNone, bsDialog, ...).
+template <typename T>
+T LayoutEnum(const TLayoutProperty& property,
+             std::initializer_list<std::pair<const char*, T>> values) {
+  const std::string& name = LayoutIdent(property);
+  for (const auto& [text, value] : values)
+    if (name == text) return value;
+  throw ELayoutError(property.name + ": unknown value " + name);
+}
+
+// A setting that is a set of names, each one of `values`; the result is the
+// values OR-ed together.
+template <typename T>
+T LayoutSet(const TLayoutProperty& property,
+            std::initializer_list<std::pair<const char*, T>> values) {
+  if (property.value.kind != TLayoutValue::Kind::Set)
+    throw ELayoutError(property.name + ": expected a set");
+  T result{};
+  for (const std::string& item : property.value.items) {
+    bool known = false;
+    for (const auto& [text, value] : values)
+      if (item == text) {
+        result = static_cast<T>(result | value);
+        known = true;
+      }
+    if (!known) throw ELayoutError(property.name + ": unknown member " + item);
+  }
+  return result;
+}
 
 }  // namespace framework
