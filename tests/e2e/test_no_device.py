@@ -60,6 +60,10 @@ class NoDevice(unittest.TestCase):
             self.assertTrue(saver.keeps_running(), "the saver stays after the error box")
             self.assertTrue(saver.windows(), "its window stays up")
             self.assert_display_left_in_desktop_mode(saver)
+            # Closing the box gives the window back the keyboard; on a loaded
+            # machine that may take a moment.
+            harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
+                               harness.START_TIMEOUT, "the saver's window in front again")
             self.session.point_at(window["rect"])
             self.session.key("Shift_L")
             self.assertEqual(saver.wait(), 0, "exit code")
