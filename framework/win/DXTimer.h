@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "framework/win/Forms.h"
+#include "framework/win/Controls.h"
 
 namespace framework {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/win/Application.h"
+#include "framework/win/Forms.h"
 #include "framework/win/Resources.h"
 #include "framework/win/Win32Text.h"
 

@@ -13,7 +13,7 @@
 // accepted and, as for icons, has no effect here.
 #pragma once
 
-#include "framework/win/Forms.h"
+#include "framework/win/Controls.h"
 
 namespace framework {
 
