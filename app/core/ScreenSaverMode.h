@@ -7,7 +7,7 @@
 namespace app {
 
 enum class TScreenSaverMode {
-  Run,        // no argument, or exactly "/s"
+  Run,        // no argument, or exactly "/s" or "/S"
   Configure,  // "/c" followed by anything
   Other,      // everything else, the preview request included: end at once
 };

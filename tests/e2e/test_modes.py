@@ -1,9 +1,11 @@
 """What each command line makes the saver do, as Windows would start it.
 
-Windows starts a saver as `"...\\Quellmoor.scr" <argument>`: "/s" (or no
-argument) runs it full screen, "/c..." asks for its configuration (the
-About window), and everything else must end the program without drawing and
-without touching the display. Every start ends with exit code 0.
+Windows starts a saver as `"...\\Quellmoor.scr" <argument>`: "/s" (the
+screen-saver settings, the idle start), "/S" (the shell's verb for .scr
+files: a double-click, "Test") or no argument runs it full screen, "/c..."
+asks for its configuration (the About window), and everything else must end
+the program without drawing and without touching the display. Every start
+ends with exit code 0.
 """
 
 import unittest
@@ -22,8 +24,9 @@ COMMAND_LINES = [
     ("/c", CONFIGURE),
     ("/c:1234", CONFIGURE),        # how the display control panel asks
     ("/cx", CONFIGURE),
-    ("/S", END),                   # the mode letters are lower case only
-    ("/C", END),
+    ("/S", RUN),                   # how the shell's own verb (double-click, Test) asks
+    ("/Sx", END),
+    ("/C", END),                   # no other upper case
     ("/s2", END),
     ('"/s x"', END),               # one argument, not "/s"
     ("c", END),
