@@ -68,7 +68,7 @@ void TQuickInfoForm::CopyrightClick(TObject*) {
   const std::string link =
       FormatText(LoadResString(IDS_MAIL_FORMAT),
                  {LoadResString(IDS_MAIL_SCHEME), LoadResString(IDS_MAIL_USER), LoadResString(IDS_MAIL_DOMAIN),
-                  LoadResString(IDS_MAIL_FIELD), Application.Title});
+                  LoadResString(IDS_MAIL_FIELD), Application.Title()});
   ShellOpen(Handle(), link);
 }
 

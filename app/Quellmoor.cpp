@@ -9,7 +9,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   using framework::Application;
   Application.Initialize();
-  Application.Title = "Quellmoor ScreenSaver";
+  Application.SetTitle("Quellmoor ScreenSaver");
   try {
     MainForm = new TMainForm();
     Application.SetMainForm(MainForm);

@@ -13,6 +13,69 @@ TScreen Screen;
 void TApplication::Initialize() {
   terminated_ = false;
   active_ = false;
+  if (handle_) return;
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = L"QuellmoorApplication";
+  RegisterClassExW(&wc);
+  // No size, at the bottom right corner of the primary screen: it is never
+  // seen (where the platform gives every window at least a pixel, that pixel
+  // lies outside the screen). A caption and a system menu make it a taskbar
+  // entry once it shows.
+  handle_ = CreateWindowExW(0, wc.lpszClassName, Widen(title_).c_str(),
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS,
+                            Screen.Width(), Screen.Height(), 0, 0, nullptr, nullptr, instance,
+                            nullptr);
+  if (!handle_) return;
+  // The program's own icon, as the shell shows it for the file.
+  for (auto [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
+    if (auto icon = LoadImageW(instance, L"MAINICON", IMAGE_ICON, size, size, 0))
+      SendMessageW(handle_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+TApplication::~TApplication() {
+  // Gone before the process ends, so that the entry leaves with the program.
+  if (handle_) DestroyWindow(handle_);
+}
+
+void TApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  if (handle_) SetWindowTextW(handle_, Widen(title_).c_str());
+}
+
+void TApplication::ShowEntry() {
+  // Shown without taking the activation from the form that shows.
+  if (handle_ && !IsWindowVisible(handle_)) ShowWindow(handle_, SW_SHOWNOACTIVATE);
+}
+
+void TApplication::FormGone(TForm* form) {
+  if (activeForm_ == form) activeForm_ = nullptr;
+  if (mainForm_ == form) mainForm_ = nullptr;
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      // Closing the taskbar entry closes the main form, which ends the program.
+      if (Application.mainForm_) Guarded([] { Application.mainForm_->Close(); });
+      return 0;
+    case WM_SETFOCUS: {
+      // The system may give the keyboard to the entry's window (when another
+      // program that was in front goes away, say); the form last active
+      // takes it, so that keys reach its handlers.
+      TForm* form = Application.activeForm_ ? Application.activeForm_ : Application.mainForm_;
+      if (form && form->HandleAllocated() && IsWindowVisible(form->Handle()) &&
+          IsWindowEnabled(form->Handle()))
+        SetFocus(form->Handle());
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
 }
 
 void TApplication::SetMainForm(TForm* form) {
@@ -84,12 +147,13 @@ void TApplication::HandleException(const std::exception_ptr& error) {
 
 void TApplication::ShowException(const std::string& message) {
   const std::wstring text = Widen(ErrorBoxText(message));
-  const std::wstring caption = Widen(Title);
+  const std::wstring caption = Widen(title_);
   // Owned by the visible main window, so that closing the box gives the
-  // window back its activation and the keyboard.
+  // window back its activation and the keyboard; else by the application
+  // window, so that the box adds no taskbar entry of its own.
   HWND owner = mainForm_ && mainForm_->HandleAllocated() && IsWindowVisible(mainForm_->Handle())
                    ? mainForm_->Handle()
-                   : GetActiveWindow();
+                   : handle_;
   MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 

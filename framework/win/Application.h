@@ -1,13 +1,16 @@
 // The application object and the screen object.
 //
-// What this does: the title; the main form (the first form shown by Run);
-// the message loop with idle processing (idle handlers keep the loop from
-// waiting while they have work); termination when the main form closes;
-// whether the application is active; the default error handling (an error
-// box captioned with the title; the program goes on).
+// What this does: the title; the application window, which owns every
+// form's window and so carries the program's one taskbar entry, named with
+// the title and showing the program's icon (it has no size, and shows from
+// the moment the first form shows); the main form (the first form shown by
+// Run); the message loop with idle processing (idle handlers keep the loop
+// from waiting while they have work); termination when the main form
+// closes; whether the application is active; the default error handling (an
+// error box captioned with the title; the program goes on).
 //
-// What it deliberately does not: a hidden application window, hints,
-// help, multiple main forms.
+// What it deliberately does not: hints, help, multiple main forms,
+// minimising or restoring the application as a whole.
 #pragma once
 
 #include <windows.h>
@@ -23,9 +26,20 @@ namespace framework {
 
 class TApplication {
  public:
-  std::string Title;
-
+  ~TApplication();
+  // Makes the application window (hidden).
   void Initialize();
+  const std::string& Title() const { return title_; }
+  // Also the name of the taskbar entry.
+  void SetTitle(const std::string& title);
+  // The application window: the owner of every form's window.
+  HWND Handle() const { return handle_; }
+  // Shows the taskbar entry; forms call it when they show.
+  void ShowEntry();
+  // Forms tell when they are activated and when they go, so that the
+  // application window can hand the keyboard on to the form last active.
+  void FormActivated(TForm* form) { activeForm_ = form; }
+  void FormGone(TForm* form);
   // Makes `form` the main form when there is none yet.
   void SetMainForm(TForm* form);
   TForm* MainForm() const { return mainForm_; }
@@ -51,7 +65,11 @@ class TApplication {
 
  private:
   void Idle();
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  std::string title_;
+  HWND handle_ = nullptr;
   TForm* mainForm_ = nullptr;
+  TForm* activeForm_ = nullptr;
   bool terminated_ = false;
   bool active_ = false;
   int nextIdleId_ = 1;

@@ -14,6 +14,7 @@ TForm::~TForm() {
   // destructor.)
   components_.clear();
   if (handle_) DestroyHandle();
+  Application.FormGone(this);
 }
 
 bool TForm::ReadProperty(const TLayoutProperty& p) {
@@ -95,7 +96,9 @@ void TForm::CreateHandle() {
   Top = top;
   Width = width;
   Height = height;
-  CreateWindowHandle(nullptr, style, exStyle, nullptr, left, top, width, height, Widen(Caption));
+  // Owned by the application window, which carries the one taskbar entry.
+  CreateWindowHandle(nullptr, style, exStyle, Application.Handle(), left, top, width, height,
+                     Widen(Caption));
   if (!Icon.empty()) {
     const std::wstring name = Widen(Icon);
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -110,6 +113,7 @@ void TForm::CreateHandle() {
 
 void TForm::Show() {
   CreateHandle();
+  Application.ShowEntry();
   Visible = true;
   ShowWindow(handle_, WindowState == TWindowState::wsMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   if (handle_) UpdateWindow(handle_);
@@ -119,6 +123,7 @@ int TForm::ShowModal() {
   CreateHandle();
   ModalResult = mrNone;
   modal_ = true;
+  Application.ShowEntry();
   Visible = true;
   ShowWindow(handle_, SW_SHOWNORMAL);
   // Focus the first control that can take it (the dialog's button).
@@ -181,6 +186,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATEAPP:
       Application.SetActive(wParam != 0);
       NotifyComponents(message, wParam, lParam);
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) Application.FormActivated(this);
       break;
     case DM_GETDEFID:
       return MAKELRESULT(IDOK, DC_HASDEFID);

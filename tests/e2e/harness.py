@@ -41,6 +41,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -239,6 +240,24 @@ class Image:
                 for x in range(0, self.width, step)}
 
 
+def icon_file_argb(path, size):
+    """The 32-bit image of `size` pixels of an .ico file, as ARGB numbers row
+    by row from the top (the way X holds a window's icon), or None."""
+    data = open(path, "rb").read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    for i in range(count):
+        width, _, _, _, _, bits, length, at = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        if width == size and bits == 32:
+            header = struct.unpack_from("<I", data, at)[0]
+            pixels = data[at + header:at + header + size * size * 4]
+            argb = []
+            for row in reversed(range(size)):  # stored bottom-up
+                for b, g, r, a in struct.iter_unpack("4B", pixels[row * size * 4:(row + 1) * size * 4]):
+                    argb.append(a << 24 | r << 16 | g << 8 | b)
+            return argb
+    return None
+
+
 # --- the X pointer, as the X server draws it -------------------------------
 
 class _XFixesCursorImage(ctypes.Structure):
@@ -416,6 +435,28 @@ class Saver:
                 seen.append(window)
         return seen
 
+    def window_timeline(self):
+        """The saver's top-level windows after each look of launch.exe that
+        saw a change, in order: a list of (ms, {hwnd: window}) with every
+        window that existed then, visible or not."""
+        timeline = []
+        now = {}
+        for line in list(self._out_lines):
+            if line.startswith("window "):
+                _, ms, text = line.split(" ", 2)
+                window = json.loads(text)
+                now[window["hwnd"]] = window
+            elif line.startswith("gone "):
+                _, ms, hwnd = line.split()
+                now.pop(int(hwnd), None)
+            else:
+                continue
+            # The changes of one look all carry its time.
+            if timeline and timeline[-1][0] == int(ms):
+                timeline.pop()
+            timeline.append((int(ms), dict(now)))
+        return timeline
+
     def windows(self, visible=True):
         """The saver's top-level windows now, from probe.exe."""
         pid = self.pid
@@ -501,6 +542,26 @@ class Saver:
 
     def fps(self):
         return [float(m.group(1)) for _, text in self._own_trace() for m in [_FPS.search(text)] if m]
+
+
+def has_area(window):
+    """Whether a window covers any pixel at all: the application window,
+    which carries the taskbar entry, has no size."""
+    left, top, right, bottom = window["rect"]
+    return left < right and top < bottom
+
+
+WS_EX_TOOLWINDOW = 0x00000080
+WS_EX_APPWINDOW = 0x00040000
+
+
+def taskbar_entries(windows):
+    """The windows among `windows` (dicts as probe.exe writes them) that the
+    taskbar shows a button for: visible, and either unowned and not a tool
+    window, or marked as an application window."""
+    return [w for w in windows if w["visible"] and (
+        (w["owner"] == 0 and not w["exstyle"] & WS_EX_TOOLWINDOW)
+        or w["exstyle"] & WS_EX_APPWINDOW)]
 
 
 class MessageBox:
@@ -726,6 +787,27 @@ class Session:
         path = os.path.join(self.dir, f"{name}-{time.monotonic_ns()}.png")
         _run(["import", "-display", self.display, "-window", "root", path])
         return Image(path)
+
+    def x_window_icons(self, title):
+        """The icons that the X server holds for the X window named `title`
+        (Wine hands a window's icons on as _NET_WM_ICON, also for a window it
+        does not map): {size: [ARGB, ...]}. Another Windows process cannot
+        read them under Wine, so this is where they are seen."""
+        env = dict(os.environ, DISPLAY=self.display)
+        found = _run(["xdotool", "search", "--name", f"^{re.escape(title)}$"], env=env,
+                     check=False).stdout.split()
+        icons = {}
+        for window in found:
+            text = _run(["xprop", "-id", window.decode(), "-notype", "32c", "_NET_WM_ICON"],
+                        env=env, check=False).stdout.decode()
+            if "=" not in text:
+                continue
+            numbers = [int(n) for n in text.split("=", 1)[1].replace(",", " ").split()]
+            while len(numbers) >= 2:
+                width, height = numbers[:2]
+                icons[width] = numbers[2:2 + width * height]
+                numbers = numbers[2 + width * height:]
+        return icons
 
     def pointer_visible(self):
         return pointer_opaque_pixels(self.display) > 0

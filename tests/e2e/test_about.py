@@ -154,7 +154,8 @@ class AboutWindow(unittest.TestCase):
             if os.environ.get("QUELLMOOR_DOCS_SHOTS"):
                 about_support.save_picture(shot, about["rect"], os.path.join(SOURCE_ROOT, "docs", "about.png"))
 
-            self.assertEqual([], [w for w in saver.windows() if w["hwnd"] != about["hwnd"]],
+            self.assertEqual([], [w for w in saver.windows()
+                                  if w["hwnd"] != about["hwnd"] and harness.has_area(w)],
                              "windows shown beside the About window")
             self.session.point_at(about["rect"])
             self.session.key("Return")

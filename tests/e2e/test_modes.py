@@ -8,11 +8,16 @@ the program without drawing and without touching the display. Every start
 ends with exit code 0.
 """
 
+import os
 import unittest
 
 import harness
 
+PROGRAM_ICON = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "Quellmoor.ico")
+
 RUN, CONFIGURE, END = "run", "configure", "end"
+
+TITLE = "Quellmoor ScreenSaver"
 
 # (arguments after the program name, or None for none; the mode they give)
 COMMAND_LINES = [
@@ -41,9 +46,10 @@ COMMAND_LINES = [
 OFF_SCREEN_RECT = [-1000, 183, -1000 + 648, 183 + 507]
 
 
-def on_screen(rect, size):
-    left, top, right, bottom = rect
-    return left < size[0] and right > 0 and top < size[1] and bottom > 0
+def on_screen(window, size):
+    left, top, right, bottom = window["rect"]
+    return (harness.has_area(window)
+            and left < size[0] and right > 0 and top < size[1] and bottom > 0)
 
 
 def buttons(window):
@@ -69,14 +75,37 @@ class CommandLineModes(unittest.TestCase):
                 saver = self.session.saver(args)
                 check[mode](saver)
                 self.assertEqual(saver.wait(), 0, "exit code")
+                self.check_one_named_taskbar_entry_throughout(saver)
                 if mode != RUN:
                     self.check_never_showed_itself(saver)
+
+    def check_taskbar_entry_now(self, saver):
+        """The one taskbar entry of the running program carries its title and
+        the program's own icon, big and small."""
+        entries = harness.taskbar_entries(saver.windows())
+        self.assertEqual([w["title"] for w in entries], [TITLE], "taskbar entries")
+        icons = self.session.x_window_icons(TITLE)
+        for size in (32, 16):
+            self.assertEqual(icons.get(size), harness.icon_file_argb(PROGRAM_ICON, size),
+                             f"the entry's {size}-pixel icon is the program's")
+
+    def check_one_named_taskbar_entry_throughout(self, saver):
+        """Whenever a window of the saver was visible, the taskbar showed
+        exactly one entry for it, named with the title: no nameless entry,
+        not even for a moment."""
+        for ms, windows in saver.window_timeline():
+            shown = [w for w in windows.values() if w["visible"]]
+            if shown:
+                entries = harness.taskbar_entries(shown)
+                self.assertEqual([w["title"] for w in entries], [TITLE],
+                                 f"taskbar entries at {ms} ms, with {shown} shown")
 
     def check_runs(self, saver):
         window = saver.wait_for_full_screen_window()
         saver.wait_until_drawing()
         width, height = self.session.size
         self.assertEqual(saver.display_modes_set()[:1], [(width, height, 16)])
+        self.check_taskbar_entry_now(saver)
         self.session.point_at(window["rect"])
         self.session.key("space")
 
@@ -88,8 +117,10 @@ class CommandLineModes(unittest.TestCase):
         width, height = self.session.size
         self.assertLessEqual(abs((left + right) - width), 2, f"About window at {about['rect']}")
         self.assertLessEqual(abs((top + bottom) - height), 2, f"About window at {about['rect']}")
-        self.assertEqual([], [w for w in saver.windows() if w["hwnd"] != about["hwnd"]],
+        self.assertEqual([], [w for w in saver.windows()
+                              if w["hwnd"] != about["hwnd"] and harness.has_area(w)],
                          "windows shown beside the About window")
+        self.check_taskbar_entry_now(saver)
         self.assertTrue(saver.keeps_running(), "the About window waits for the person")
         self.session.point_at(about["rect"])
         self.session.key("Return")
@@ -104,7 +135,7 @@ class CommandLineModes(unittest.TestCase):
         self.assertIn(OFF_SCREEN_RECT, [w["rect"] for w in seen],
                       "the main window at its off-screen place")
         shown = [w for w in seen if w["visible"] and w["title"] != "About"
-                 and on_screen(w["rect"], self.session.size)]
+                 and on_screen(w, self.session.size)]
         self.assertEqual([], shown, "windows shown on the primary display")
         self.assertEqual([], saver.display_modes_set(), "display modes set")
         self.assertEqual([], saver.display_changes(), "display settings changed")

@@ -14,7 +14,10 @@
 //   pid N                   the child runs (N in decimal)
 //   window MS {json}        a top-level window of the child appeared or changed
 //                           (WindowJson.h, without children); MS is the time in
-//                           milliseconds since the start
+//                           milliseconds since the start of the look at all
+//                           windows that saw it, the same for all changes seen
+//                           in one look
+//   gone MS HWND            that window no longer exists
 //   exit N                  the child ended with code N
 //
 // The windows are polled every millisecond or so, which catches even a
@@ -25,6 +28,7 @@
 #include "WindowJson.h"
 
 #include <map>
+#include <set>
 
 using namespace qm_e2e;
 
@@ -42,7 +46,9 @@ std::wstring Env(const wchar_t* name) {
 struct Watch {
     DWORD pid;
     DWORD start;
+    DWORD ms;  // of this look
     std::map<HWND, std::string> seen;
+    std::set<HWND> now;  // the child's windows in this pass
 };
 
 BOOL CALLBACK Look(HWND hwnd, LPARAM lp) {
@@ -50,12 +56,12 @@ BOOL CALLBACK Look(HWND hwnd, LPARAM lp) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != watch->pid) return TRUE;
+    watch->now.insert(hwnd);
     std::string json = TopLevelJson(hwnd, false);
     auto& last = watch->seen[hwnd];
     if (json != last) {
         last = json;
-        std::printf("window %lu %s\n", static_cast<unsigned long>(GetTickCount() - watch->start),
-                    json.c_str());
+        std::printf("window %lu %s\n", static_cast<unsigned long>(watch->ms), json.c_str());
         std::fflush(stdout);
     }
     return TRUE;
@@ -86,9 +92,21 @@ int main() {
     std::printf("pid %lu\n", static_cast<unsigned long>(pi.dwProcessId));
     std::fflush(stdout);
 
-    Watch watch{pi.dwProcessId, GetTickCount(), {}};
-    while (WaitForSingleObject(pi.hProcess, 1) == WAIT_TIMEOUT)
+    Watch watch{pi.dwProcessId, GetTickCount(), 0, {}, {}};
+    while (WaitForSingleObject(pi.hProcess, 1) == WAIT_TIMEOUT) {
+        watch.ms = GetTickCount() - watch.start;
+        watch.now.clear();
         EnumWindows(Look, reinterpret_cast<LPARAM>(&watch));
+        for (auto it = watch.seen.begin(); it != watch.seen.end();) {
+            if (watch.now.count(it->first)) {
+                ++it;
+                continue;
+            }
+            std::printf("gone %lu %llu\n", static_cast<unsigned long>(watch.ms), Handle(it->first));
+            std::fflush(stdout);
+            it = watch.seen.erase(it);
+        }
+    }
 
     DWORD code = 255;
     GetExitCodeProcess(pi.hProcess, &code);
