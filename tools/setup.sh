@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing the saver
 # needs: the native toolchain with GoogleTest and Google Benchmark, the
-# mingw-w64 cross compiler, Wine, a headless X server and the tools that
-# drive and photograph it. Safe to run again; installs only what is missing.
+# mingw-w64 cross compiler, Wine, headless X servers (Xvfb, and Xorg's dummy
+# driver for a desk of two monitors) and the tools that drive and photograph
+# them. Safe to run again; installs only what is missing.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

@@ -171,13 +171,7 @@ LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (OnMouseDown) {
-        const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
-                                    : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
-                                                                : TMouseButton::mbMiddle;
-        OnMouseDown(this, button, CurrentShiftState(), static_cast<short>(LOWORD(lParam)),
-                    static_cast<short>(HIWORD(lParam)));
-      }
+      MouseDown(message, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
     case WM_ERASEBKGND:
       // Once up, the surface covers the control; no flicker of the colour.
@@ -187,6 +181,14 @@ LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return TControl::WndProc(message, wParam, lParam);
+}
+
+void TDXDraw::MouseDown(UINT message, POINT at) {
+  if (!OnMouseDown) return;
+  const TMouseButton button = message == WM_LBUTTONDOWN   ? TMouseButton::mbLeft
+                              : message == WM_RBUTTONDOWN ? TMouseButton::mbRight
+                                                          : TMouseButton::mbMiddle;
+  OnMouseDown(this, button, CurrentShiftState(), at.x, at.y);
 }
 
 void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
@@ -337,6 +339,17 @@ void TDXDraw::Initialize() {
     }
     CreateSurfaces();
     CreateDevice(deviceGuid);
+    if (fullScreen) {
+      // The other monitors go black; what reaches them is the form's input.
+      TForm* form = ParentForm();
+      covers_.Cover(
+          FormHandle(), handle_,
+          [form](UINT, WPARAM key) {
+            auto code = static_cast<std::uint16_t>(key);
+            if (form) form->DoKeyDown(code, CurrentShiftState());
+          },
+          [this](UINT message, POINT at) { MouseDown(message, at); });
+    }
   } catch (...) {
     ReleaseAll();
     initializing_ = false;
@@ -377,6 +390,7 @@ void TDXDraw::Finalize() {
 }
 
 void TDXDraw::ReleaseAll() {
+  covers_.Uncover();
   textureDevice_.reset();
   sceneDevice_.reset();
   Release(device_);

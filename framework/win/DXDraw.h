@@ -9,14 +9,15 @@
 //    device), cooperative level (exclusive full screen with doFullScreen,
 //    honouring doNoWindowChange and doAllowReboot; else in the window),
 //    display mode (the exact mode, else a larger listed one), surfaces,
-//    3D device, depth buffer if possible; then OnInitialize, the textures'
+//    3D device, depth buffer if possible; in full screen, black covers over
+//    every other monitor (MonitorCovers.h); then OnInitialize, the textures'
 //    device textures, OnInitializeSurface and the restore step;
 //  - the can-draw test, which restores lost surfaces when it can;
 //  - presentation by copying the back surface to the screen after the
 //    vertical-blank wait (doWaitVBlank), centred (doCenter);
 //  - finalisation in order: textures drop their device textures,
-//    OnFinalizeSurface, OnFinalize, then device and surfaces are released
-//    and the display mode is given back.
+//    OnFinalizeSurface, OnFinalize, then the covers go, device and surfaces
+//    are released and the display mode is given back.
 //
 // What it deliberately does not: page flipping (doFlip), stretching,
 // 256-colour palettes, retained mode, re-initialising at a new size.
@@ -32,6 +33,7 @@
 #include "framework/core/DisplayModes.h"
 #include "framework/core/TextureHost.h"
 #include "framework/win/Forms.h"
+#include "framework/win/MonitorCovers.h"
 #include "scene/FrameHost.h"
 
 namespace framework {
@@ -100,6 +102,8 @@ class TDXDraw : public TControl, public scene::TFrameDisplay, public TTextureHos
   bool SurfacesLost() const;
   bool RestoreSurfaces();
   HWND FormHandle();
+  // OnMouseDown for a button-down message at a point of the control.
+  void MouseDown(UINT message, POINT at);
 
   IDirectDraw7* ddraw_ = nullptr;
   IDirect3D7* d3d_ = nullptr;
@@ -111,6 +115,7 @@ class TDXDraw : public TControl, public scene::TFrameDisplay, public TTextureHos
   std::unique_ptr<scene::TDirect3DDevice> sceneDevice_;
   std::unique_ptr<TTextureDevice> textureDevice_;
   TTextureList textures_;
+  TMonitorCovers covers_;
   TDXDrawOptions nowOptions_ = 0;
   std::uint32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
   bool modeSet_ = false;

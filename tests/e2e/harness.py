@@ -218,6 +218,19 @@ class Image:
         self.width, self.height = int(fields[1]), int(fields[2])
         self.pixels = fields[4][:self.width * self.height * 3]
 
+    @classmethod
+    def _of(cls, path, width, height, pixels):
+        image = cls.__new__(cls)
+        image.path, image.width, image.height, image.pixels = path, width, height, pixels
+        return image
+
+    def crop(self, rect):
+        """The part (left, top, right, bottom) of the picture, as a picture."""
+        left, top, right, bottom = rect
+        rows = [self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3]
+                for y in range(top, bottom)]
+        return Image._of(self.path, right - left, bottom - top, b"".join(rows))
+
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
@@ -584,12 +597,12 @@ class MessageBox:
 _WATCHDOG = r"""
 import os, signal, subprocess, sys, shutil
 groups = []
-xvfb = None
+xserver = None
 prefix = sys.argv[1]
 for line in sys.stdin:
     kind, _, value = line.strip().partition(" ")
     if kind == "group": groups.append(int(value))
-    elif kind == "xvfb": xvfb = int(value)
+    elif kind == "xserver": xserver = int(value)
     elif kind == "done": sys.exit(0)
 # The test process went away without closing its session.
 for g in groups:
@@ -598,8 +611,8 @@ for g in groups:
 env = dict(os.environ, WINEPREFIX=prefix)
 try: subprocess.run(["wineserver", "-k"], env=env, timeout=30, capture_output=True)
 except Exception: pass
-if xvfb:
-    try: os.kill(xvfb, signal.SIGKILL)
+if xserver:
+    try: os.kill(xserver, signal.SIGKILL)
     except OSError: pass
 if len(sys.argv) > 2: shutil.rmtree(sys.argv[2], ignore_errors=True)
 """
@@ -609,13 +622,20 @@ class Session:
     """A private X display and Wine prefix. Use as a context manager, or call
     start() and close()."""
 
-    def __init__(self, name, glx=True, size=SCREEN):
+    def __init__(self, name, glx=True, size=SCREEN, monitors=1):
+        """`size` is the primary monitor's. With monitors=2 the display is
+        two monitors of 1024 by 768 side by side, the primary on the left
+        (Xorg's dummy driver, see _start_xorg); otherwise one (Xvfb)."""
+        if monitors not in (1, 2) or (monitors == 2 and (size != SCREEN or not glx)):
+            raise ValueError("one monitor of any size, or two of 1024x768 with GLX")
         self.name = name
         self.glx = glx
         self.size = size
+        # Each monitor's rectangle (left, top, right, bottom) on the X screen.
+        self.monitors = [(i * size[0], 0, (i + 1) * size[0], size[1]) for i in range(monitors)]
         self.dir = None
         self.display = None
-        self._xvfb = None
+        self._xserver = None
         self._watchdog = None
         self._runs = 0
         self._savers = []
@@ -635,7 +655,10 @@ class Session:
                 [sys.executable, "-c", _WATCHDOG, self.prefix] + ([] if keep else [self.dir]),
                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True, text=True)
-            self._start_xvfb()
+            if len(self.monitors) == 1:
+                self._start_xvfb()
+            else:
+                self._start_xorg()
             # A persistent server keeps the prefix's own processes (desktop,
             # services) up between the programs a test runs, and starting
             # them here keeps their trace out of the saver's.
@@ -657,28 +680,52 @@ class Session:
         self.probe()
 
     def _start_xvfb(self):
-        read_fd, write_fd = os.pipe()
-        args = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"]
+        args = ["Xvfb", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
+                "-nolisten", "tcp", "-noreset"]
         if not self.glx:
             args += ["-extension", "GLX"]
-        log = open(os.path.join(self.dir, "xvfb.log"), "w")
-        self._xvfb = subprocess.Popen(args, pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
-                                      stdout=log, stderr=log, start_new_session=True)
+        self._start_x_server("Xvfb", args, "xvfb.log")
+
+    def _start_xorg(self):
+        """Xorg with the dummy video driver: one X screen with room for two
+        monitors. Xvfb has one RandR output, Wine makes one monitor of each
+        output, so only Xorg gives Wine two. The second output is switched on
+        by xrandr once the server runs; Wine sees it only after a query of
+        the monitors."""
+        config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-two-monitors.conf")
+        log = os.path.join(self.dir, "xorg.log")
+        self._start_x_server("Xorg", ["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+                                      "-logfile", log], "xorg.out")
+        env = dict(os.environ, DISPLAY=self.display)
+        width, height = self.size
+        _run(["xrandr", "--addmode", "DUMMY1", f"{width}x{height}"], env=env)
+        _run(["xrandr", "--output", "DUMMY1", "--mode", f"{width}x{height}", "--right-of", "DUMMY0"],
+             env=env)
+        listed = _run(["xrandr", "--listmonitors"], env=env).stdout.decode()
+        if not listed.startswith("Monitors: 2"):
+            raise AssertionError(f"Xorg does not show two monitors: {listed}")
+
+    def _start_x_server(self, name, args, output):
+        """Starts an X server with -displayfd and takes its display number."""
+        read_fd, write_fd = os.pipe()
+        args = args[:1] + ["-displayfd", str(write_fd)] + args[1:]
+        log = open(os.path.join(self.dir, output), "w")
+        self._xserver = subprocess.Popen(args, pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=log, start_new_session=True)
         log.close()
         os.close(write_fd)
-        self._watchdog_send(f"xvfb {self._xvfb.pid}")
+        self._watchdog_send(f"xserver {self._xserver.pid}")
         number = b""
         deadline = time.monotonic() + START_TIMEOUT
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([read_fd], [], [], left)[0]:
                 os.close(read_fd)
-                raise AssertionError("Xvfb did not report its display number")
+                raise AssertionError(f"{name} did not report its display number")
             chunk = os.read(read_fd, 16)
             if not chunk:
                 os.close(read_fd)
-                raise AssertionError(f"Xvfb ended: see {self.dir}/xvfb.log")
+                raise AssertionError(f"{name} ended: see {self.dir}/{output}")
             number += chunk
         os.close(read_fd)
         self.display = ":" + number.decode().strip()
@@ -693,11 +740,11 @@ class Session:
                 subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=30)
             with contextlib.suppress(Exception):
                 subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=30)
-        if self._xvfb:
-            self._xvfb.kill()
+        if self._xserver:
+            self._xserver.kill()
             with contextlib.suppress(subprocess.TimeoutExpired):
-                self._xvfb.wait(10)
-            self._xvfb = None
+                self._xserver.wait(10)
+            self._xserver = None
         if self._watchdog:
             self._watchdog_send("done")
             with contextlib.suppress(Exception):

@@ -58,6 +58,8 @@ class RunMode(unittest.TestCase):
             width, height = self.session.size
 
             self.assertEqual(window["style"] & FRAME_STYLES, 0, "a borderless window")
+            self.assertEqual([w["hwnd"] for w in saver.windows() if harness.has_area(w)],
+                             [window["hwnd"]], "on one monitor no window but the full-screen one")
             self.assertEqual(self.session.probe()["foreground"], window["hwnd"],
                              "the saver's window is in front")
             self.assertEqual(saver.display_modes_set(), [(width, height, 16)],

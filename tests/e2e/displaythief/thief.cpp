@@ -8,8 +8,13 @@
 //   thief.exe focus MS            shows a small window of its own and makes
 //                                 it the foreground window for MS
 //                                 milliseconds, so the saver is inactive
+//   thief.exe window X Y W H MS   shows a plain white window of its own at
+//                                 X, Y, W by H pixels for MS milliseconds,
+//                                 without taking the foreground: what the
+//                                 saver must hide while it runs
 //
-// It prints one line per step ("taken", "released") on standard output.
+// It prints one line per step ("taken" or "shown", "released") on standard
+// output.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -98,6 +103,19 @@ int Focus(DWORD milliseconds) {
   return 0;
 }
 
+int Window(int x, int y, int w, int h, DWORD milliseconds) {
+  HWND hwnd = MakeWindow(WS_POPUP, x, y, w, h);
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  UpdateWindow(hwnd);
+  std::puts("shown");
+  std::fflush(stdout);
+  Pump(milliseconds);
+  DestroyWindow(hwnd);
+  std::puts("released");
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +123,9 @@ int main(int argc, char** argv) {
     return Exclusive(static_cast<DWORD>(std::atoi(argv[2])),
                      argc >= 4 ? static_cast<DWORD>(std::atoi(argv[3])) : 32);
   if (argc >= 3 && std::strcmp(argv[1], "focus") == 0) return Focus(static_cast<DWORD>(std::atoi(argv[2])));
-  std::puts("usage: thief exclusive MS [BPP] | thief focus MS");
+  if (argc >= 7 && std::strcmp(argv[1], "window") == 0)
+    return Window(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                  static_cast<DWORD>(std::atoi(argv[6])));
+  std::puts("usage: thief exclusive MS [BPP] | thief focus MS | thief window X Y W H MS");
   return 2;
 }

@@ -1,0 +1,93 @@
+#include "framework/win/MonitorCovers.h"
+
+#include "framework/win/Application.h"
+
+namespace framework {
+
+namespace {
+
+const wchar_t kCoverClass[] = L"QuellmoorMonitorCover";
+
+ATOM RegisterCoverClass(WNDPROC proc) {
+  static ATOM atom = [proc] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kCoverClass;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    // No class cursor: no pointer over the covers.
+    return RegisterClassExW(&wc);
+  }();
+  return atom;
+}
+
+struct TMonitorList {
+  HMONITOR skip;
+  std::vector<RECT> rects;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM context) {
+  auto& list = *reinterpret_cast<TMonitorList*>(context);
+  if (monitor != list.skip) list.rects.push_back(*rect);
+  return TRUE;
+}
+
+}  // namespace
+
+void TMonitorCovers::Cover(HWND form, HWND control, TKeyInput onKey, TButtonInput onButton) {
+  Uncover();
+  control_ = control;
+  onKey_ = std::move(onKey);
+  onButton_ = std::move(onButton);
+  TMonitorList monitors{MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), {}};
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  RegisterCoverClass(WindowProc);
+  for (const RECT& r : monitors.rects) {
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST, kCoverClass, L"", WS_POPUP, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, form,
+                                 nullptr, GetModuleHandleW(nullptr), this);
+    if (!cover) continue;
+    windows_.push_back(cover);
+    // Shown without taking the keyboard from the form.
+    ShowWindow(cover, SW_SHOWNOACTIVATE);
+  }
+}
+
+void TMonitorCovers::Uncover() {
+  for (HWND cover : windows_) DestroyWindow(cover);
+  windows_.clear();
+}
+
+LRESULT CALLBACK TMonitorCovers::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* covers = reinterpret_cast<TMonitorCovers*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_SETCURSOR:
+      SetCursor(nullptr);
+      return TRUE;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (covers && covers->onKey_) Guarded([&] { covers->onKey_(message, wParam); });
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (covers && covers->onButton_) {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        MapWindowPoints(hwnd, covers->control_, &at, 1);
+        Guarded([&] { covers->onButton_(message, at); });
+      }
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace framework
