@@ -20,9 +20,12 @@ class TMainForm : public framework::TDXForm {
   framework::TPanel Panel1;
   framework::TDXDraw DXDraw;
   bool CloseOnInit = false;
-  scene::TSkyVertices SkyVertices;
-  scene::TTerrainVertices TerrainVertices;
-  scene::TTerrainIndices TerrainIndices;
+  // Zeroed until the surface set-up builds them: a frame drawn without that
+  // set-up (a texture that could not be made ends initialisation before it)
+  // draws only triangles of no area and reads nothing outside the arrays.
+  scene::TSkyVertices SkyVertices{};
+  scene::TTerrainVertices TerrainVertices{};
+  scene::TTerrainIndices TerrainIndices{};
   // 0: the terrain texture (tex1), 1: the sky texture (tex2); none before
   // DXDrawInitialize made them and after DXDrawFinalize freed them.
   framework::TDirect3DTexture2* Textures[2] = {nullptr, nullptr};

@@ -42,12 +42,14 @@ void BuildTerrain(TTerrainVertices& vertices, TTerrainIndices& indices) {
     for (int j = 1; j < TerrainSize; ++j) {
       const double r = Random();
       // The height is evaluated in double and rounded to 32 bits once, when
-      // stored. The stored neighbours are floats and r has 32 significant
-      // bits, so the sum, the halving, the added 0.5 and the subtracted draw
-      // are all exact in double and the height is the exact value rounded
-      // once; float arithmetic would round at each step and drift across the
-      // grid. The halving is a division, so no multiply-add is formed (and
-      // being exact, it could not change the result).
+      // stored; float arithmetic would round at each step and drift across
+      // the grid. The stored neighbours are floats and r has 32 significant
+      // bits. For the heights this seed gives (none so close to zero that
+      // its last bit lies far below r's), the sum, the halving, the added 0.5
+      // and the subtracted draw are all exact in double, so each height is
+      // the exact value rounded once: the unit test checks every one against
+      // an exact reference. Other values could be rounded on the way too. The
+      // halving is a division, so no multiply-add is formed.
       const double sum = static_cast<double>(row[j - 1].y) + static_cast<double>(previous[j].y);
       const double mean = sum / 2.0;
       const double height = (mean + 0.5) - r;

@@ -353,9 +353,11 @@ void TDXDraw::Initialize() {
   } catch (...) {
     ReleaseAll();
     initializing_ = false;
+    initializeFailed_ = true;
     throw;
   }
   initialized_ = true;
+  initializeFailed_ = false;
   try {
     initializeRaised_ = true;
     if (OnInitialize) OnInitialize(this);

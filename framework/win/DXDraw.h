@@ -33,6 +33,7 @@
 #include "framework/core/DisplayModes.h"
 #include "framework/core/TextureHost.h"
 #include "framework/win/Forms.h"
+#include "framework/win/FrameTarget.h"
 #include "framework/win/MonitorCovers.h"
 #include "scene/FrameHost.h"
 
@@ -52,7 +53,10 @@ class EDirectDrawError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TDXDraw : public TControl, public scene::TFrameDisplay, public TTextureHost {
+class TDXDraw : public TControl,
+                public scene::TFrameDisplay,
+                public TTextureHost,
+                public TFrameTarget {
  public:
   TDisplaySettings Display;
   TDXDrawOptions Options = doAllowReboot | doWaitVBlank | doCenter | doDirectX7Mode | doHardware |
@@ -88,6 +92,10 @@ class TDXDraw : public TControl, public scene::TFrameDisplay, public TTextureHos
   // TTextureHost
   TTextureList& Textures() override { return textures_; }
 
+  // TFrameTarget: set when the automatic initialisation, which is never
+  // repeated, failed before the component was up.
+  bool InitializeFailed() const override { return initializeFailed_; }
+
   void CreateHandle() override;
   void FormMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -121,6 +129,7 @@ class TDXDraw : public TControl, public scene::TFrameDisplay, public TTextureHos
   bool modeSet_ = false;
   bool cooperative_ = false;
   bool autoInitTried_ = false;
+  bool initializeFailed_ = false;
   bool initialized_ = false;
   bool initializing_ = false;
   bool restoring_ = false;

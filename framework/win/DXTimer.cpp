@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include "framework/win/Application.h"
+#include "framework/win/Forms.h"
 
 namespace framework {
 
@@ -26,8 +27,21 @@ bool TDXTimer::ReadProperty(const TLayoutProperty& p) {
   return true;
 }
 
+void TDXTimer::Loaded() {
+  targets_.clear();
+  for (const TComponent* c : Owner->Components())
+    if (const auto* target = dynamic_cast<const TFrameTarget*>(c)) targets_.push_back(target);
+}
+
+bool TDXTimer::NothingToDraw() const {
+  if (targets_.empty()) return false;
+  for (const TFrameTarget* target : targets_)
+    if (!target->InitializeFailed()) return false;
+  return true;
+}
+
 void TDXTimer::Idle(bool& done) {
-  if (!Enabled || inTimer_) return;
+  if (!Enabled || inTimer_ || NothingToDraw()) return;
   if (ActiveOnly && !Application.Active()) {
     first_ = true;  // resume without a burst of lag after a pause
     return;

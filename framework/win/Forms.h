@@ -32,7 +32,6 @@ class TForm : public TControl {
   bool Visible = false;
   bool KeyPreview = false;
   bool Scaled = true;
-  bool HasMenu = false;
   std::string Icon;  // icon resource of the window, 32 by 32
   int ModalResult = mrNone;
   int DesignClientWidth = 0, DesignClientHeight = 0;

@@ -330,6 +330,7 @@ class Saver:
 
     def __init__(self, session, app, cmdline, trace):
         self.session = session
+        self.app = app
         self.cmdline = cmdline
         self.name = f"run{session.next_run()}"
         env = session.wine_env(debug=f"-all,{trace},+pid" if trace else "-all")
@@ -401,6 +402,31 @@ class Saver:
 
     def alive(self):
         return self.process.poll() is None
+
+    def cpu_seconds(self):
+        """The processor time (user and system) that the program's own Unix
+        process has used so far: the one in this session's prefix whose first
+        argument is the program's Windows path."""
+        self.pid  # it has started
+        app = windows_path(self.app).encode()
+        prefix = b"WINEPREFIX=" + self.session.prefix.encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    if f.read().split(b"\0")[0] != app:
+                        continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if prefix not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            # utime and stime, fields 14 and 15 of stat, after the name.
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        raise AssertionError(f"no Unix process of {self.cmdline!r}")
 
     def wait(self, timeout=END_TIMEOUT):
         """Waits for the end; returns the exit code."""

@@ -4,20 +4,20 @@ the component's failure in an error box captioned with the application
 title; the saver does not crash, and the display is left in the desktop's
 mode."""
 
-import re
+import time
 import unittest
 
 import harness
 
 CAPTION = "Quellmoor ScreenSaver"
 
-# The display component's failure texts, as the error box shows them (a
-# full stop is added after a text that ends in a letter).
-FAILURE_TEXTS = re.compile(
-    r"3D device not found\."
-    r"|(Primary Surface|Surface) cannot be made\."
-    r"|(DirectDraw|Direct3D) cannot be initialized\."
-    r"|Display mode cannot be changed \(\d+x\d+ \d+bit\)")
+# How long the saver is watched while it waits for a key after the error.
+IDLE_SECONDS = 10
+
+# Without GLX, Wine's DirectDraw makes the primary surface but no surface
+# that a 3D device can draw on: the display component's text for that step,
+# with the full stop the error box adds after a letter.
+FAILURE_TEXT = "Surface cannot be made."
 
 
 class NoDevice(unittest.TestCase):
@@ -35,7 +35,7 @@ class NoDevice(unittest.TestCase):
         box = saver.wait_for_message_box()
         self.assertEqual(box.caption, CAPTION)
         self.assertEqual(len(box.texts), 1, f"one text in {box}")
-        self.assertRegex(box.texts[0], FAILURE_TEXTS)
+        self.assertEqual(box.texts[0], FAILURE_TEXT)
         self.assertEqual(box.buttons, ["OK"])
         left, top, right, bottom = box.rect
         width, height = self.session.size
@@ -64,6 +64,14 @@ class NoDevice(unittest.TestCase):
             # machine that may take a moment.
             harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
                                harness.START_TIMEOUT, "the saver's window in front again")
+            # Nothing can be drawn any more, so the saver waits for input
+            # instead of keeping a core busy (a spinning loop would use about
+            # as much processor time as passes).
+            before = saver.cpu_seconds()
+            time.sleep(IDLE_SECONDS)
+            used = saver.cpu_seconds() - before
+            print(f"processor time while waiting after the error: {used:.2f} s in {IDLE_SECONDS} s")
+            self.assertLess(used, IDLE_SECONDS / 10, "the saver idles while it cannot draw")
             self.session.point_at(window["rect"])
             self.session.key("Shift_L")
             self.assertEqual(saver.wait(), 0, "exit code")
