@@ -167,6 +167,7 @@ void TImage::CreateHandle() {
       if (Align != TAlign::alLeft && Align != TAlign::alRight && Align != TAlign::alClient) Height = bm.bmHeight;
     }
   }
+  if (ParentColor && Parent) Color = Parent->Color;
   CreateWindowHandle(L"STATIC", style, 0, Parent ? Parent->Handle() : nullptr, Left, Top, Width,
                      Height, L"");
   if (icon_) SendMessageW(handle_, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon_));

@@ -9,8 +9,8 @@
 // it; its ModalResult ends a modal form.
 // TBevel: a Win32 etched line (bsBottomLine along the bottom edge).
 // TImage: a Win32 static picture: a bitmap drawn at its own size from the
-// left edge, or an icon image chosen for the control's size. Stretch is
-// accepted and, as for icons, has no effect here.
+// left edge, or an icon image chosen for the control's size, on its parent's
+// colour. Stretch is accepted and, as for icons, has no effect here.
 #pragma once
 
 #include "framework/win/Controls.h"
@@ -56,6 +56,9 @@ class TBevel : public TControl {
 
 class TImage : public TControl {
  public:
+  // A picture has no background of its own: where it is transparent, its
+  // parent shows.
+  TImage() { ParentColor = true; }
   bool AutoSize = false;
   bool Stretch = false;
   std::string PictureBitmap;  // resource name of a bitmap

@@ -147,6 +147,12 @@ class AboutWindow(unittest.TestCase):
             self.assertTrue(end[2] > 100 and end[0] + end[1] < 60, f"dark blue at the divider's end: {end}")
             self.assertTrue(middle[2] > 220 and middle[0] > 140, f"light blue in its middle: {middle}")
             self.assertTrue(line[2] >= 240 and line[0] >= 200 and line[2] > line[0], f"lavender line: {line}")
+            # The icon's transparent corners show the white band behind it.
+            icon = in_client(about, control(about, static_type=SS_ICON)["rect"])
+            for x, y in [(icon[0], icon[1]), (icon[2] - 1, icon[1]), (icon[0], icon[3] - 1),
+                         (icon[2] - 1, icon[3] - 1)]:
+                self.assertEqual(shot.pixel(ox + x, oy + y), (255, 255, 255),
+                                 f"the icon's corner at {x}, {y} on the white band")
             link = in_client(about, control(about, text=HOME_PAGE)["rect"])
             blue = [p for y in range(oy + link[1], oy + link[3]) for x in range(ox + link[0], ox + link[2])
                     for p in [shot.pixel(x, y)] if p[2] > 200 and p[0] < 80 and p[1] < 80]
