@@ -107,6 +107,44 @@ def read_resources(image):
     return result
 
 
+def pe_layout(image):
+    """(COFF symbol table offset, symbol count, section names, imported DLL
+    names) of a PE file."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    sections, symbols_at, symbols, optional_size = struct.unpack_from("<2xH4xIIH", image, pe + 4)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    import_rva = struct.unpack_from("<I", image, directories + 1 * 8)[0]
+    table = optional + optional_size
+    names, spans = [], []
+    for i in range(sections):
+        at = table + 40 * i
+        names.append(image[at:at + 8].rstrip(b"\0").decode())
+        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, at + 8)
+        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
+
+    def offset(rva):
+        return next(raw + rva - vaddr for vaddr, size, raw in spans if vaddr <= rva < vaddr + size)
+
+    dlls = []
+    at = offset(import_rva)
+    while True:
+        name_rva = struct.unpack_from("<I", image, at + 12)[0]
+        if name_rva == 0:
+            break
+        start = offset(name_rva)
+        dlls.append(image[start:image.index(b"\0", start)].decode().lower())
+        at += 20
+    return symbols_at, symbols, names, dlls
+
+
+# What a bare Windows has: the program brings its C and C++ runtimes inside.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ddraw.dll",
+               "winmm.dll", "comctl32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
+MAX_RELEASE_BYTES = 600 * 1024
+
+
 def only(languages):
     """The one language version of a resource."""
     if len(languages) != 1:
@@ -184,7 +222,8 @@ class ExecutableResources(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with open(scr_path(), "rb") as f:
-            cls.resources = read_resources(f.read())
+            cls.image = f.read()
+        cls.resources = read_resources(cls.image)
 
     def test_version_information(self):
         data = only(self.resources[RT_VERSION][1])
@@ -255,6 +294,19 @@ class ExecutableResources(unittest.TestCase):
                 self.assertEqual(only(rcdata[name]), source_bytes(source))
         # A bitmap resource is the .bmp file without its 14-byte file header.
         self.assertEqual(only(self.resources[RT_BITMAP]["DIVIDER"]), source_bytes("divider.bmp")[14:])
+
+    def test_needs_only_system_dlls(self):
+        _, _, _, dlls = pe_layout(self.image)
+        self.assertEqual(set(dlls) - SYSTEM_DLLS, set(), f"imports {dlls}")
+
+    @unittest.skipUnless(os.environ.get("QUELLMOOR_BUILD_TYPE") == "Release",
+                         "only a Release build is stripped")
+    def test_release_file_is_lean(self):
+        symbols_at, symbols, sections, _ = pe_layout(self.image)
+        self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
+        self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [],
+                         f"no debugging sections in {sections}")
+        self.assertLessEqual(len(self.image), MAX_RELEASE_BYTES, "bytes")
 
     def test_manifest(self):
         manifest = only(self.resources[RT_MANIFEST][1]).decode("utf-8")
