@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LayoutFault,
 TEST(Layout, StoredLayoutsParse) {
   for (const char* file : {"/resources/MainForm.layout", "/resources/QuickInfoForm.layout"}) {
     std::ifstream in(std::string(QM_SOURCE_DIR) + file, std::ios::binary);
-    if (!in) continue;
+    ASSERT_TRUE(in) << "cannot read " << file;
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NO_THROW(ParseLayout(text.str())) << file;
