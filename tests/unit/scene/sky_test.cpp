@@ -137,6 +137,55 @@ TEST_F(SkyTest, StripIsContinuousAcrossBands) {
   }
 }
 
+// The positions from the stated rule, in plain float arithmetic, with each
+// rounding written out: the angle is a float product, its sine and cosine
+// are computed in double and rounded to float, the ring's sine times the
+// azimuth's sine or cosine is rounded to float, and only then multiplied by
+// the radius (and rounded again).
+struct TRuledPosition {
+  float x, y, z;
+};
+
+float Rounded(double value) { return static_cast<float>(value); }
+
+TRuledPosition RuledPosition(int ring, int column, bool roundProducts) {
+  const float ringAngle = static_cast<float>(ring) * 0.12566371f;
+  const float columnAngle = static_cast<float>(column) * 0.25132743f;
+  const float s1 = Rounded(std::sin(static_cast<double>(ringAngle)));
+  const float c1 = Rounded(std::cos(static_cast<double>(ringAngle)));
+  const float sj = Rounded(std::sin(static_cast<double>(columnAngle)));
+  const float cj = Rounded(std::cos(static_cast<double>(columnAngle)));
+  const float radius = 1000.0f;
+  if (!roundProducts) {
+    // The same products, left wide until the radius is applied.
+    return {Rounded(static_cast<double>(radius) * (static_cast<double>(s1) * sj)), radius * c1,
+            Rounded(static_cast<double>(radius) * (static_cast<double>(s1) * cj))};
+  }
+  const float sinProduct = s1 * sj;
+  const float cosProduct = s1 * cj;
+  return {radius * sinProduct, radius * c1, radius * cosProduct};
+}
+
+TEST_F(SkyTest, PositionsFollowTheRuleWithItsRoundings) {
+  int differWithoutRounding = 0;
+  for (int i = 0; i < SkyBands; ++i) {
+    for (int j = 0; j < SkyColumns; ++j) {
+      for (const bool lower : {false, true}) {
+        const D3DLVERTEX& v = At(i, j, lower);
+        const TRuledPosition ruled = RuledPosition(lower ? i + 1 : i, j, true);
+        EXPECT_EQ(Bits(v.x), Bits(ruled.x)) << "band " << i << " column " << j << " lower " << lower;
+        EXPECT_EQ(Bits(v.y), Bits(ruled.y)) << "band " << i << " column " << j << " lower " << lower;
+        EXPECT_EQ(Bits(v.z), Bits(ruled.z)) << "band " << i << " column " << j << " lower " << lower;
+        const TRuledPosition wide = RuledPosition(lower ? i + 1 : i, j, false);
+        if (Bits(wide.x) != Bits(ruled.x) || Bits(wide.z) != Bits(ruled.z)) ++differWithoutRounding;
+      }
+    }
+  }
+  // The rounding of the products matters for this sphere: without it some
+  // positions come out otherwise, so the comparison above can tell.
+  EXPECT_GT(differWithoutRounding, 0);
+}
+
 TEST_F(SkyTest, RebuildIsBitIdentical) {
   static scene::TSkyVertices vertices;
   std::memset(vertices, 0x3C, sizeof vertices);
