@@ -849,7 +849,9 @@ class Session:
     # Looking.
 
     def probe(self):
-        done = _run(["wine", os.path.join(probe_dir(), "probe.exe")], env=self.wine_env())
+        # Wine's own errors stay on: when the probe fails, they say why.
+        done = _run(["wine", os.path.join(probe_dir(), "probe.exe")],
+                    env=self.wine_env(debug="-all,err+all"))
         return json.loads(done.stdout.decode("utf-8", errors="replace"))
 
     def desktop_mode(self):
