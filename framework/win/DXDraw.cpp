@@ -224,10 +224,16 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
   };
 
   if (selectDriver) {
-    TDriverList drivers;
-    DirectDrawEnumerateExA(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
-    for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
-      tryDriver(drivers.isPrimary[i] ? nullptr : &drivers.guids[i], true);
+    // The primary driver is the first the enumeration lists, so it is tried
+    // first, and without the enumeration, which costs a start-up of the 3D
+    // adapter of its own. The others are enumerated only when it has no
+    // hardware 3D device.
+    if (tryDriver(nullptr, true) != TDriverResult::Opened) {
+      TDriverList drivers;
+      DirectDrawEnumerateExA(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
+      for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
+        if (!drivers.isPrimary[i]) tryDriver(&drivers.guids[i], true);
+    }
   }
   if (!ddraw_) {
     // No driver with a hardware device (or none asked for): the primary
