@@ -115,11 +115,15 @@ bool TApplication::ProcessMessage() {
 
 void TApplication::Idle() {
   bool done = true;
-  // Copy: a handler may add or remove handlers.
-  auto handlers = idleHandlers_;
-  for (auto& [id, handler] : handlers) {
-    Guarded([&] { handler(done); });
+  // By index and without a copy, so that a pass allocates nothing: a handler
+  // may add handlers (they run from the next pass on, as the count is taken
+  // first) or remove some (they are only emptied while a pass runs).
+  ++idlePasses_;
+  const std::size_t count = idleHandlers_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (idleHandlers_[i].second) Guarded([&] { idleHandlers_[i].second(done); });
   }
+  if (--idlePasses_ == 0) DropRemovedIdleHandlers();
   if (done && !terminated_) WaitMessage();
 }
 
@@ -130,8 +134,14 @@ int TApplication::AddIdleHandler(TIdleHandler handler) {
 }
 
 void TApplication::RemoveIdleHandler(int id) {
+  for (auto& [entry, handler] : idleHandlers_)
+    if (entry == id) handler = nullptr;
+  if (idlePasses_ == 0) DropRemovedIdleHandlers();
+}
+
+void TApplication::DropRemovedIdleHandlers() {
   idleHandlers_.erase(std::remove_if(idleHandlers_.begin(), idleHandlers_.end(),
-                                     [id](const auto& entry) { return entry.first == id; }),
+                                     [](const auto& entry) { return !entry.second; }),
                       idleHandlers_.end());
 }
 

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
@@ -72,8 +73,11 @@ class TApplication {
   TForm* activeForm_ = nullptr;
   bool terminated_ = false;
   bool active_ = false;
+  void DropRemovedIdleHandlers();
   int nextIdleId_ = 1;
-  std::vector<std::pair<int, TIdleHandler>> idleHandlers_;
+  int idlePasses_ = 0;  // nested passes running now
+  // A deque: adding a handler while one runs moves none of them.
+  std::deque<std::pair<int, TIdleHandler>> idleHandlers_;
 };
 
 class TScreen {
