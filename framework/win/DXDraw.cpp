@@ -146,6 +146,7 @@ void TDXDraw::CreateHandle() {
 
 void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_WINDOWPOSCHANGED) {
+    presentRectValid_ = false;
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
     // Once per process, on the first showing; the form has already taken
     // its shown size, so AutoSize sees the final control size.
@@ -173,6 +174,9 @@ LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
       MouseDown(message, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      presentRectValid_ = false;
+      break;
     case WM_ERASEBKGND:
       // Once up, the surface covers the control; no flicker of the colour.
       if (initialized_) return 1;
@@ -326,6 +330,7 @@ void TDXDraw::CreateDevice(const GUID& deviceGuid) {
 void TDXDraw::Initialize() {
   if (initialized_ || initializing_) return;
   initializing_ = true;
+  presentRectValid_ = false;
   try {
     if (OnInitializing) OnInitializing(this);
     nowOptions_ = Options;
@@ -459,18 +464,26 @@ void TDXDraw::Flip() {
   if (!initialized_ || !primary_ || !back_) return;
   if (SurfacesLost() && !RestoreSurfaces()) return;
   if (Options & doWaitVBlank) ddraw_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+  if (!presentRectValid_) TakePresentRect();
+  RECT src{0, 0, static_cast<LONG>(surfaceWidth_), static_cast<LONG>(surfaceHeight_)};
+  primary_->Blt(&presentRect_, back_, &src, DDBLT_WAIT, nullptr);
+}
+
+void TDXDraw::TakePresentRect() {
+  // Where the surface goes on the screen: the control's client area, the
+  // surface centred in it with doCenter. Kept until the form or the control
+  // moves or changes size.
   RECT client;
   GetClientRect(handle_, &client);
   POINT origin{0, 0};
   ClientToScreen(handle_, &origin);
   const int cw = client.right - client.left, ch = client.bottom - client.top;
   const int sw = static_cast<int>(surfaceWidth_), sh = static_cast<int>(surfaceHeight_);
-  RECT dst{origin.x, origin.y, origin.x + sw, origin.y + sh};
+  presentRect_ = RECT{origin.x, origin.y, origin.x + sw, origin.y + sh};
   if ((Options & doCenter) && (sw < cw || sh < ch)) {
-    OffsetRect(&dst, sw < cw ? (cw - sw) / 2 : 0, sh < ch ? (ch - sh) / 2 : 0);
+    OffsetRect(&presentRect_, sw < cw ? (cw - sw) / 2 : 0, sh < ch ? (ch - sh) / 2 : 0);
   }
-  RECT src{0, 0, sw, sh};
-  primary_->Blt(&dst, back_, &src, DDBLT_WAIT, nullptr);
+  presentRectValid_ = true;
 }
 
 }  // namespace framework

@@ -108,6 +108,7 @@ class TDXDraw : public TControl,
   void CreateDevice(const GUID& deviceGuid);
   void ReleaseAll();
   bool SurfacesLost() const;
+  void TakePresentRect();
   bool RestoreSurfaces();
   HWND FormHandle();
   // OnMouseDown for a button-down message at a point of the control.
@@ -126,6 +127,8 @@ class TDXDraw : public TControl,
   TMonitorCovers covers_;
   TDXDrawOptions nowOptions_ = 0;
   std::uint32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
+  RECT presentRect_{};
+  bool presentRectValid_ = false;
   bool modeSet_ = false;
   bool cooperative_ = false;
   bool autoInitTried_ = false;
