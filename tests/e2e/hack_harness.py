@@ -229,6 +229,13 @@ class XServer:
         self.xdotool("click", str(button))
 
 
+def wipe(display, size=harness.SCREEN):
+    """Leaves the screen showing the root window's own background, whatever
+    was drawn on the root before: a window mapped over all of it and
+    destroyed again makes the X server paint the root afresh."""
+    TestWindow(display, 0, 0, size[0], size[1]).close()
+
+
 def screenshot(display, directory, name="shot"):
     """The whole X screen of `display`, as a harness.Image."""
     path = os.path.join(directory, f"{name}-{time.monotonic_ns()}.png")

@@ -38,12 +38,15 @@ _ROW = re.compile(r"wined3d_stateblock_set_transform ([-0-9.e+]+) ([-0-9.e+]+) (
                   r"([-0-9.e+]+)$")
 
 
-def world_matrices(trace_path):
-    """(timestamp in seconds, cos t, sin t) of every world matrix traced, in
-    order. A last entry cut short by the stop is left out."""
+def world_matrices(trace_path, tail=4 << 20):
+    """(timestamp in seconds, cos t, sin t) of the world matrices traced in
+    the last `tail` bytes of the trace, in order. An entry cut short by the
+    stop is left out."""
     found = []
-    with open(trace_path, errors="replace") as trace:
-        lines = trace.read().splitlines()
+    with open(trace_path, "rb") as trace:
+        trace.seek(0, os.SEEK_END)
+        trace.seek(max(0, trace.tell() - tail))
+        lines = trace.read().decode(errors="replace").splitlines()
     for i, line in enumerate(lines):
         m = _WORLD.match(line)
         if not m or i + 1 >= len(lines):
