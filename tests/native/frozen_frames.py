@@ -11,8 +11,10 @@ for each the tick count that gives exactly that matrix (the angle is
 tick / 1000 radians). The hack, whose clock can be pinned, draws at those
 tick counts.
 
-Which of the last few frames is on the screen is not known from outside
-(Wine's device presents a frame or two after the program has asked), so the
+Wine's device normally draws on a thread of its own, some frames behind
+the program; the saver's prefix is set to draw on the program's thread
+(Direct3D "csmt" 0), so that the frame on the screen is one of the last
+two the trace shows. Which one is not known from outside, so the
 comparison draws the hack at the last `CANDIDATES` tick counts and keeps the
 closest; consecutive frames differ by a few milliseconds of turn.
 """
@@ -94,6 +96,8 @@ class FrozenSaver:
 
     def __init__(self, session):
         self.session = session
+        session.wine("reg", "add", r"HKCU\Software\Wine\Direct3D", "/v", "csmt", "/t",
+                     "REG_DWORD", "/d", "0", "/f")
         self.trace_path = os.path.join(session.dir, f"d3d-trace-{time.monotonic_ns()}.txt")
         env = session.wine_env(debug=TRACE)
         scr = harness.scr_path()
