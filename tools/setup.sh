@@ -11,6 +11,9 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
+  # The native XScreenSaver hack: GL and X11 development files, Mesa's
+  # software renderer (llvmpipe) for GLX on Xvfb.
+  libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()
