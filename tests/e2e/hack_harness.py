@@ -120,7 +120,9 @@ class TestWindow:
     XScreenSaver daemon makes the window it hands a hack). Its connection
     stays open while the window is used."""
 
-    def __init__(self, display, x, y, width, height, background=0x203040):
+    # The background has no byte that reads as white space: harness.Image
+    # parses the PPM header with split(), which would eat such a first pixel.
+    def __init__(self, display, x, y, width, height, background=0x304050):
         self._xlib = _Xlib().x11
         self._dpy = self._xlib.XOpenDisplay(display.encode())
         if not self._dpy:
