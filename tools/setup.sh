@@ -13,6 +13,9 @@ packages=(
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # The native XScreenSaver hack: GL and X11 development files, Mesa's
+  # software renderer (llvmpipe) for GLX on Xvfb.
+  libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()

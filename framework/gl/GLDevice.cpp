@@ -1,0 +1,219 @@
+#include "framework/gl/GLDevice.h"
+
+#include "framework/gl/GLTexture.h"
+
+namespace framework {
+
+namespace {
+
+constexpr std::uint32_t D3DCULL_CW = 2;
+constexpr std::uint32_t D3DCULL_CCW = 3;
+constexpr std::uint32_t D3DCLEAR_STENCIL = 4;
+
+constexpr std::uint32_t D3DPT_POINTLIST = 1;
+constexpr std::uint32_t D3DPT_LINELIST = 2;
+constexpr std::uint32_t D3DPT_LINESTRIP = 3;
+constexpr std::uint32_t D3DPT_TRIANGLEFAN = 6;
+
+scene::D3DMATRIX Identity() {
+  scene::D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+}  // namespace
+
+bool GLPrimitive(std::uint32_t type, GLenum& mode) {
+  switch (type) {
+    case D3DPT_POINTLIST: mode = GL_POINTS; return true;
+    case D3DPT_LINELIST: mode = GL_LINES; return true;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; return true;
+    case scene::D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; return true;
+    case scene::D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; return true;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; return true;
+    default: return false;
+  }
+}
+
+void TGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
+  zBuffer_ = zBuffer;
+  world_ = view_ = projection_ = Identity();
+  viewport_ = scene::D3DVIEWPORT7{0, 0, surfaceWidth, surfaceHeight, 0.0f, 1.0f};
+  SetSurfaceSize(surfaceWidth, surfaceHeight);
+  LoadModelView();
+
+  if (zBuffer_) {
+    gl_.Enable(GL_DEPTH_TEST);
+  } else {
+    gl_.Disable(GL_DEPTH_TEST);
+  }
+  gl_.DepthFunc(GL_LEQUAL);
+  gl_.DepthMask(GL_TRUE);
+  SetRenderState(scene::D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+  gl_.Disable(GL_DITHER);
+  gl_.Disable(GL_LIGHTING);  // lit here, see TVertexLighting
+  gl_.ShadeModel(GL_SMOOTH);
+  gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gl_.Disable(GL_TEXTURE_2D);
+  gl_.EnableClientState(GL_VERTEX_ARRAY);
+  gl_.EnableClientState(GL_COLOR_ARRAY);
+}
+
+void TGLDevice::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
+  surfaceHeight_ = height;
+  SetViewport(viewport_);
+}
+
+void TGLDevice::SetViewport(const scene::D3DVIEWPORT7& viewport) {
+  viewport_ = viewport;
+  const TGLRect rect = GLViewportRect(viewport, surfaceHeight_);
+  gl_.Viewport(rect.x, rect.y, rect.width, rect.height);
+  gl_.DepthRange(viewport.dvMinZ, viewport.dvMaxZ);
+  LoadProjection();
+}
+
+void TGLDevice::SetMaterial(const scene::D3DMATERIAL7& material) {
+  lighting_.SetMaterial(material);
+}
+
+void TGLDevice::SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) {
+  switch (state) {
+    case scene::D3DTRANSFORMSTATE_WORLD:
+      world_ = matrix;
+      LoadModelView();
+      break;
+    case scene::D3DTRANSFORMSTATE_VIEW:
+      view_ = matrix;
+      LoadModelView();
+      break;
+    case scene::D3DTRANSFORMSTATE_PROJECTION:
+      projection_ = matrix;
+      LoadProjection();
+      break;
+    default:
+      break;
+  }
+}
+
+void TGLDevice::LoadProjection() {
+  const scene::D3DMATRIX projection = GLProjection(projection_, viewport_);
+  gl_.MatrixMode(GL_PROJECTION);
+  gl_.LoadMatrixf(&projection._11);
+}
+
+void TGLDevice::LoadModelView() {
+  gl_.MatrixMode(GL_MODELVIEW);
+  gl_.LoadMatrixf(&view_._11);
+  gl_.MultMatrixf(&world_._11);
+}
+
+void TGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
+  switch (state) {
+    case scene::D3DRENDERSTATE_CULLMODE:
+      // Direct3D names the winding culled as seen on the screen; GL's
+      // window coordinates run upwards, which keeps the winding as seen.
+      if (value == scene::D3DCULL_NONE) {
+        gl_.Disable(GL_CULL_FACE);
+      } else if (value == D3DCULL_CW || value == D3DCULL_CCW) {
+        gl_.Enable(GL_CULL_FACE);
+        gl_.FrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
+        gl_.CullFace(GL_BACK);
+      }
+      break;
+    case scene::D3DRENDERSTATE_DITHERENABLE:
+      if (value != 0) {
+        gl_.Enable(GL_DITHER);
+      } else {
+        gl_.Disable(GL_DITHER);
+      }
+      break;
+    case scene::D3DRENDERSTATE_AMBIENT:
+      lighting_.SetAmbient(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void TGLDevice::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
+  lighting_.SetLight(index, light);
+}
+
+void TGLDevice::LightEnable(std::uint32_t index, std::uint32_t enable) {
+  lighting_.LightEnable(index, enable != 0);
+}
+
+void TGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+                      scene::D3DCOLOR color, float z, std::uint32_t stencil) {
+  GLbitfield mask = 0;
+  if (flags & scene::D3DCLEAR_TARGET) {
+    const scene::D3DCOLORVALUE c = ColorValue(color);
+    gl_.ClearColor(c.r, c.g, c.b, c.a);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if ((flags & scene::D3DCLEAR_ZBUFFER) && zBuffer_) {
+    gl_.ClearDepth(z);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_STENCIL) {
+    gl_.ClearStencil(static_cast<GLint>(stencil));
+    mask |= GL_STENCIL_BUFFER_BIT;
+  }
+  if (mask == 0 || rects == nullptr) return;
+  gl_.Enable(GL_SCISSOR_TEST);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TGLRect rect = GLClearRect(rects[i], surfaceHeight_);
+    gl_.Scissor(rect.x, rect.y, rect.width, rect.height);
+    gl_.Clear(mask);
+  }
+  gl_.Disable(GL_SCISSOR_TEST);
+}
+
+void TGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
+  if (stage != 0) return;
+  if (texture == nullptr) {
+    gl_.Disable(GL_TEXTURE_2D);
+    return;
+  }
+  gl_.Enable(GL_TEXTURE_2D);
+  gl_.BindTexture(GL_TEXTURE_2D, texture->name);
+}
+
+bool TGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
+                                std::uint32_t vertexCount) {
+  const TVertexLayout layout = VertexLayoutOf(fvf);
+  if (!layout.supported || vertices == nullptr) return false;
+  if (colours_.size() < 4u * vertexCount) colours_.resize(4u * vertexCount);
+  lighting_.Light(world_, view_, layout, vertices, vertexCount, colours_.data());
+
+  const auto* bytes = static_cast<const unsigned char*>(vertices);
+  gl_.VertexPointer(3, GL_FLOAT, layout.stride, bytes);
+  gl_.ColorPointer(4, GL_FLOAT, 0, colours_.data());
+  if (layout.texCoord >= 0) {
+    gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl_.TexCoordPointer(2, GL_FLOAT, layout.stride, bytes + layout.texCoord);
+  } else {
+    gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  return true;
+}
+
+void TGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
+                                     const void* vertices, std::uint32_t vertexCount,
+                                     const std::uint16_t* indices, std::uint32_t indexCount,
+                                     std::uint32_t) {
+  GLenum mode;
+  if (!GLPrimitive(type, mode) || indices == nullptr) return;
+  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
+  gl_.DrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
+}
+
+void TGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                              std::uint32_t vertexCount, std::uint32_t) {
+  GLenum mode;
+  if (!GLPrimitive(type, mode)) return;
+  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
+  gl_.DrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+}
+
+}  // namespace framework

@@ -1,0 +1,80 @@
+// TGLDevice: the scene's 3D device on OpenGL's fixed-function pipeline, in
+// the GL context current on this thread.
+//
+// Does: keep Direct3D's transforms and hand them to GL as they lie (see
+// Transforms.h), with the projection turned to GL's depth range and pixel
+// centres; the viewport, the clear of target and depth inside a rectangle,
+// dithering and the three cull modes; light the vertices of each draw as
+// Direct3D 7 does (TVertexLighting) and draw them as GL client arrays,
+// Gouraud-shaded, depth-tested (less or equal, as Direct3D), with stage 0's
+// texture modulated by the lit colour, point-sampled and repeated, or
+// without a texture when none is bound.
+// Deliberately does not: texture stages other than 0, render states other
+// than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
+// more than one texture coordinate pair (such draws are left out), stencil
+// (cleared if asked, never used), or examining any GL result.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/gl/GLApi.h"
+#include "framework/gl/VertexLighting.h"
+#include "scene/Device.h"
+
+namespace framework {
+
+class TGLDevice final : public scene::TDirect3DDevice {
+ public:
+  explicit TGLDevice(TGLApi& gl) : gl_(gl) {}
+
+  // Puts the context into Direct3D's default state for the states the scene
+  // never sets: z-buffering on where there is a z-buffer, counter-clockwise
+  // culling, no dithering, smooth shading, modulated texture on stage 0.
+  void Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer);
+  // The drawing surface's size changed; GL counts rows from the bottom.
+  void SetSurfaceSize(std::uint32_t width, std::uint32_t height);
+
+  const TVertexLighting& Lighting() const { return lighting_; }
+
+  void SetViewport(const scene::D3DVIEWPORT7& viewport) override;
+  void SetMaterial(const scene::D3DMATERIAL7& material) override;
+  void SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) override;
+  void SetRenderState(std::uint32_t state, std::uint32_t value) override;
+  void SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) override;
+  void LightEnable(std::uint32_t index, std::uint32_t enable) override;
+  void Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+             scene::D3DCOLOR color, float z, std::uint32_t stencil) override;
+  void BeginScene() override {}
+  void EndScene() override {}
+  void SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) override;
+  void DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                            std::uint32_t vertexCount, const std::uint16_t* indices,
+                            std::uint32_t indexCount, std::uint32_t flags) override;
+  void DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                     std::uint32_t vertexCount, std::uint32_t flags) override;
+
+ private:
+  void LoadProjection();
+  void LoadModelView();
+  // Lights the vertices and points GL's arrays at them; false when the
+  // format is not one this device draws.
+  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount);
+
+  TGLApi& gl_;
+  std::uint32_t surfaceHeight_ = 0;
+  bool zBuffer_ = false;
+  scene::D3DVIEWPORT7 viewport_{};
+  scene::D3DMATRIX world_{};
+  scene::D3DMATRIX view_{};
+  scene::D3DMATRIX projection_{};
+  TVertexLighting lighting_;
+  // The lit colours of the draw in hand; grows to the largest draw, then
+  // is reused, so frames allocate nothing.
+  std::vector<float> colours_;
+};
+
+// GL's primitive for a Direct3D primitive type; false for an unknown type.
+bool GLPrimitive(std::uint32_t type, GLenum& mode);
+
+}  // namespace framework

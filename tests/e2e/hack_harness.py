@@ -1,0 +1,260 @@
+"""End-to-end harness of the native hack: the real `quellmoor` on a private
+X server, without Wine.
+
+An `XServer` is one private Xvfb display with GLX. In it a test starts the
+hack with the arguments XScreenSaver would give it (`XServer.hack`, giving a
+`Hack`), makes windows of its own for the hack to draw into
+(`XServer.window`), looks at the screen (`XServer.screenshot`, a
+`harness.Image`) and drives it with real X input through xdotool.
+
+A hack can also be started on the X display of a Wine `harness.Session`
+(`Hack(display=session.display, ...)`), so that the same screen shows the
+Windows build and the hack in turn.
+
+Environment (set by tests/native/CMakeLists.txt):
+  QUELLMOOR_HACK       the quellmoor program to test
+  QUELLMOOR_E2E_WORK   scratch space: screenshots and logs
+  QUELLMOOR_E2E_KEEP   if set, a server's directory is kept
+"""
+
+import contextlib
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import harness
+
+# The variable that pins the hack's clock (milliseconds).
+CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
+
+
+def hack_path():
+    path = harness._env_path("QUELLMOOR_HACK")
+    if not os.path.exists(path):
+        raise AssertionError(f"{path} has not been built")
+    return path
+
+
+class Hack:
+    """One run of the hack: its process, its output, its exit."""
+
+    def __init__(self, display, directory, args, clock_ms=None, env=None, name="hack"):
+        self.args = list(args)
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "XSCREENSAVER_WINDOW", CLOCK_VARIABLE)}
+        environment["DISPLAY"] = display
+        if clock_ms is not None:
+            environment[CLOCK_VARIABLE] = str(clock_ms)
+        environment.update(env or {})
+        self.log_path = os.path.join(directory, f"{name}-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([hack_path(), *self.args], env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=self._log, start_new_session=True)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def output(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def wait(self, timeout=harness.END_TIMEOUT):
+        """Waits for the end; returns the exit code."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"quellmoor {' '.join(self.args)} did not end within "
+                                 f"{timeout:.0f} s")
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def keeps_running(self, seconds=harness.SETTLE_SECONDS):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if not self.alive():
+                return False
+            time.sleep(0.05)
+        return self.alive()
+
+    def kill(self):
+        if self.alive():
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, signal.SIGKILL)
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self.process.wait(10)
+        with contextlib.suppress(Exception):
+            self._log.close()
+
+
+# --- windows made by the test, through Xlib ----------------------------------
+
+class _Xlib:
+    def __init__(self):
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11 = x11
+
+
+class TestWindow:
+    """A plain window on the X server, made and mapped by the test (as the
+    XScreenSaver daemon makes the window it hands a hack). Its connection
+    stays open while the window is used."""
+
+    # The background has no byte that reads as white space: harness.Image
+    # parses the PPM header with split(), which would eat such a first pixel.
+    def __init__(self, display, x, y, width, height, background=0x304050):
+        self._xlib = _Xlib().x11
+        self._dpy = self._xlib.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise AssertionError(f"cannot open X display {display}")
+        root = self._xlib.XDefaultRootWindow(self._dpy)
+        self.id = self._xlib.XCreateSimpleWindow(self._dpy, root, x, y, width, height, 0, 0,
+                                                 background)
+        self.rect = [x, y, x + width, y + height]
+        self._xlib.XMapWindow(self._dpy, self.id)
+        self._xlib.XSync(self._dpy, 0)
+
+    def move_resize(self, x, y, width, height):
+        self._xlib.XMoveResizeWindow(self._dpy, self.id, x, y, width, height)
+        self._xlib.XSync(self._dpy, 0)
+        self.rect = [x, y, x + width, y + height]
+
+    def close(self):
+        if self._dpy:
+            self._xlib.XDestroyWindow(self._dpy, self.id)
+            self._xlib.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+
+# --- the X server ---------------------------------------------------------------
+
+class XServer:
+    """A private Xvfb with GLX. Use as a context manager."""
+
+    def __init__(self, name, size=harness.SCREEN):
+        self.name = name
+        self.size = size
+        self.dir = None
+        self.display = None
+        self._xvfb = None
+        self._hacks = []
+        self._windows = []
+
+    def __enter__(self):
+        runs = os.path.join(harness.work_dir(), "native")
+        os.makedirs(runs, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix=self.name + "-", dir=runs)
+        read_fd, write_fd = os.pipe()
+        log = open(os.path.join(self.dir, "xvfb.log"), "w")
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            start_new_session=True)
+        log.close()
+        os.close(write_fd)
+        number = b""
+        try:
+            deadline = time.monotonic() + harness.START_TIMEOUT
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                    raise AssertionError("Xvfb did not report its display number")
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise AssertionError(f"Xvfb ended: see {self.dir}/xvfb.log")
+                number += chunk
+        except BaseException:
+            self.__exit__()
+            raise
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        for hack in self._hacks:
+            hack.kill()
+        for window in self._windows:
+            window.close()
+        if self._xvfb:
+            self._xvfb.kill()
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self._xvfb.wait(10)
+            self._xvfb = None
+        if self.dir and not os.environ.get("QUELLMOOR_E2E_KEEP"):
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def hack(self, *args, clock_ms=None, env=None):
+        hack = Hack(self.display, self.dir, args, clock_ms=clock_ms, env=env)
+        self._hacks.append(hack)
+        return hack
+
+    def window(self, x, y, width, height):
+        window = TestWindow(self.display, x, y, width, height)
+        self._windows.append(window)
+        return window
+
+    def screenshot(self, name="shot"):
+        return screenshot(self.display, self.dir, name)
+
+    def xdotool(self, *args):
+        harness._run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display))
+
+    def move(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def click(self, button):
+        self.xdotool("click", str(button))
+
+
+def wipe(display, size=harness.SCREEN):
+    """Leaves the screen showing the root window's own background, whatever
+    was drawn on the root before: a window mapped over all of it and
+    destroyed again makes the X server paint the root afresh."""
+    TestWindow(display, 0, 0, size[0], size[1]).close()
+
+
+def screenshot(display, directory, name="shot"):
+    """The whole X screen of `display`, as a harness.Image."""
+    path = os.path.join(directory, f"{name}-{time.monotonic_ns()}.png")
+    harness._run(["import", "-display", display, "-window", "root", path])
+    return harness.Image(path)
+
+
+def wait_for_picture(take, accept, what, timeout=harness.START_TIMEOUT):
+    """Takes screenshots with `take()` until `accept(image)` gives no faults
+    (an empty list); returns that image. The last faults are the failure."""
+    last = {}
+
+    def shown():
+        image = take()
+        last["faults"] = accept(image)
+        return image if not last["faults"] else None
+    try:
+        return harness.wait_until(shown, timeout, what, interval=0.2)
+    except AssertionError as e:
+        raise AssertionError(f"{e}: {last.get('faults')}")

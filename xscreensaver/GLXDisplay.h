@@ -1,0 +1,90 @@
+// TGLXDisplay: the display component of the XScreenSaver hack, a GLX
+// context on an X window, with the GL device and the texture list.
+//
+// Does: open the X display; draw on the root window, on a window someone
+// else made (by id), or on a window of its own, with a GL visual of that
+// window (double-buffered, with a depth buffer, where the window's visual
+// has one); read the window's size at the start and after every
+// ConfigureNotify; present by swapping buffers, with a swap interval of 1
+// where GLX offers one; overlay the frame rate when asked.
+// Deliberately does not: change the display's mode or depth (the hack draws
+// at the depth of its window), take input from a window it did not make
+// (the XScreenSaver daemon owns that), or lose its surfaces (a GL context
+// keeps them), so there is nothing to restore.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <GL/glx.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "framework/core/TextureHost.h"
+#include "framework/gl/GLApi.h"
+#include "framework/gl/GLDevice.h"
+#include "scene/FrameHost.h"
+#include "xscreensaver/FpsOverlay.h"
+#include "xscreensaver/HackOptions.h"
+
+namespace hack {
+
+// The hack cannot draw where it was asked to: no X display, no such
+// window, no GL visual.
+class EHackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the X events asked of the hack.
+struct TDisplayEvents {
+  bool resized = false;  // the drawing surface has a new size
+  bool quit = false;     // a key or a button in our own window, the window closed or gone
+};
+
+class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextureHost {
+ public:
+  explicit TGLXDisplay(const THackOptions& options);
+  ~TGLXDisplay() override;
+  TGLXDisplay(const TGLXDisplay&) = delete;
+  TGLXDisplay& operator=(const TGLXDisplay&) = delete;
+
+  // Handles the X events that have arrived, without waiting.
+  TDisplayEvents HandleEvents();
+  Window DrawingWindow() const { return window_; }
+  framework::TGLApi& GL() { return *gl_; }
+
+  bool CanDraw() override { return width_ > 0 && height_ > 0 && !gone_; }
+  scene::TDirect3DDevice& Device() override { return device_; }
+  std::uint32_t SurfaceWidth() const override { return width_; }
+  std::uint32_t SurfaceHeight() const override { return height_; }
+  bool HasZBuffer() const override { return zBuffer_; }
+  void Flip() override;
+
+  framework::TTextureList& Textures() override { return textures_; }
+
+ private:
+  void OpenOwnWindow(const THackOptions& options, XVisualInfo*& visual);
+  XVisualInfo* VisualOfWindow(Window window);
+  void ReadSize();
+  void SetSwapInterval();
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  bool ownWindow_ = false;
+  Colormap colormap_ = 0;
+  Atom deleteWindow_ = 0;
+  GLXContext context_ = nullptr;
+  bool doubleBuffered_ = false;
+  bool zBuffer_ = false;
+  bool gone_ = false;
+  std::uint32_t width_ = 0, height_ = 0;
+  std::unique_ptr<framework::TGLApi> gl_;
+  framework::TGLDevice device_;
+  framework::TTextureList textures_;
+  std::unique_ptr<TFpsOverlay> fps_;
+};
+
+}  // namespace hack
