@@ -211,12 +211,14 @@ class Image:
     def __init__(self, path):
         self.path = path
         data = _run(["convert", path, "-depth", "8", "ppm:-"]).stdout
-        # P6 <w> <h> <max>\n<pixels>
-        fields = data.split(maxsplit=4)
-        if fields[0] != b"P6":
+        # P6 <w> <h> <max>, one white-space byte, then the pixels: the first
+        # pixel's bytes may themselves read as white space, so the header is
+        # taken field by field and exactly one byte is skipped after it.
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not m:
             raise AssertionError(f"unexpected picture format from convert for {path}")
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = fields[4][:self.width * self.height * 3]
+        self.width, self.height = int(m.group(1)), int(m.group(2))
+        self.pixels = data[m.end():m.end() + self.width * self.height * 3]
 
     @classmethod
     def _of(cls, path, width, height, pixels):
