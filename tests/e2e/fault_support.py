@@ -37,12 +37,7 @@ TRACE = "trace+system"
 
 
 def faultddraw_path():
-    """ddraw.dll, built beside the probe (its folder is a sibling of
-    QUELLMOOR_PROBE_DIR in the Windows build)."""
-    path = os.path.normpath(os.path.join(harness.probe_dir(), "..", "faultddraw", "ddraw.dll"))
-    if not os.path.exists(path):
-        raise AssertionError(f"{path} has not been built")
-    return path
+    return harness.helper_path("faultddraw", "ddraw.dll")
 
 
 class Call:

@@ -92,6 +92,15 @@ def probe_dir():
     return path
 
 
+def helper_path(folder, name):
+    """A Windows helper of the tests, built in a folder of its own beside the
+    probe's (QUELLMOOR_PROBE_DIR) in the Windows build."""
+    path = os.path.normpath(os.path.join(probe_dir(), "..", folder, name))
+    if not os.path.exists(path):
+        raise AssertionError(f"{path} has not been built")
+    return path
+
+
 def work_dir():
     path = _env_path("QUELLMOOR_E2E_WORK")
     os.makedirs(path, exist_ok=True)

@@ -45,9 +45,7 @@ class TDevice7 final : public TWrapper<IDirect3DDevice7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirect3D7* got = nullptr;
     const HRESULT result = real_->GetDirect3D(&got);
-    got = SUCCEEDED(result) ? WrapDirect3D(got) : nullptr;
-    if (out) *out = got;
-    return call.Done(result, Direct3DName(got));
+    return HandOut(call, result, got, out, WrapDirect3D, Direct3DName);
   }
 
   HRESULT STDMETHODCALLTYPE SetRenderTarget(IDirectDrawSurface7* surface, DWORD flags) override {

@@ -25,9 +25,7 @@ class TDirect3D7 final : public TWrapper<IDirect3D7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirect3DDevice7* made = nullptr;
     const HRESULT result = real_->CreateDevice(device, RealSurface(target), &made);
-    made = SUCCEEDED(result) ? WrapDevice(made) : nullptr;
-    if (out) *out = made;
-    return call.Done(result, DeviceName(made));
+    return HandOut(call, result, made, out, WrapDevice, DeviceName);
   }
 
   HRESULT STDMETHODCALLTYPE EnumZBufferFormats(REFCLSID device,

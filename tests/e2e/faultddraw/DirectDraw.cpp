@@ -44,9 +44,7 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirectDrawClipper* made = nullptr;
     const HRESULT result = real_->CreateClipper(flags, &made, outer);
-    made = SUCCEEDED(result) ? WrapClipper(made) : nullptr;
-    if (out) *out = made;
-    return call.Done(result, ClipperName(made));
+    return HandOut(call, result, made, out, WrapClipper, ClipperName);
   }
 
   HRESULT STDMETHODCALLTYPE CreatePalette(DWORD flags, LPPALETTEENTRY entries,
@@ -55,9 +53,7 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirectDrawPalette* made = nullptr;
     const HRESULT result = real_->CreatePalette(flags, entries, &made, outer);
-    made = SUCCEEDED(result) ? WrapPalette(made) : nullptr;
-    if (out) *out = made;
-    return call.Done(result, PaletteName(made));
+    return HandOut(call, result, made, out, WrapPalette, PaletteName);
   }
 
   HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* out,

@@ -89,9 +89,7 @@ class TSurface7 final : public TWrapper<IDirectDrawSurface7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirectDrawClipper* got = nullptr;
     const HRESULT result = real_->GetClipper(&got);
-    got = SUCCEEDED(result) ? WrapClipper(got) : nullptr;
-    if (out) *out = got;
-    return call.Done(result, ClipperName(got));
+    return HandOut(call, result, got, out, WrapClipper, ClipperName);
   }
 
   HRESULT STDMETHODCALLTYPE GetPalette(LPDIRECTDRAWPALETTE* out) override {
@@ -99,9 +97,7 @@ class TSurface7 final : public TWrapper<IDirectDrawSurface7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     IDirectDrawPalette* got = nullptr;
     const HRESULT result = real_->GetPalette(&got);
-    got = SUCCEEDED(result) ? WrapPalette(got) : nullptr;
-    if (out) *out = got;
-    return call.Done(result, PaletteName(got));
+    return HandOut(call, result, got, out, WrapPalette, PaletteName);
   }
 
   HRESULT STDMETHODCALLTYPE GetDDInterface(LPVOID* out) override {
@@ -109,10 +105,8 @@ class TSurface7 final : public TWrapper<IDirectDrawSurface7> {
     if (call.Fails()) return Nothing(out, call.Fail(DDERR_GENERIC));
     void* got = nullptr;
     const HRESULT result = real_->GetDDInterface(&got);
-    IDirectDraw7* ddraw =
-        SUCCEEDED(result) ? WrapDirectDraw(static_cast<IDirectDraw7*>(got)) : nullptr;
-    if (out) *out = ddraw;
-    return call.Done(result, DirectDrawName(ddraw));
+    return HandOut(call, result, static_cast<IDirectDraw7*>(got),
+                   reinterpret_cast<IDirectDraw7**>(out), WrapDirectDraw, DirectDrawName);
   }
 
   HRESULT STDMETHODCALLTYPE IsLost() override {

@@ -129,13 +129,21 @@ HRESULT Nothing(Object** out, HRESULT code) {
   return code;
 }
 
-// The end of a call that hands out a surface: the program gets it wrapped,
-// as `kind` when it is new to the log.
+// The end of a call that hands out an object: the program gets it as
+// `wrap` wraps it, and the log names it as `name` does.
+template <typename Object, typename Wrap, typename Name>
+HRESULT HandOut(TCall& call, HRESULT result, Object* real, Object** out, Wrap wrap, Name name) {
+  Object* made = SUCCEEDED(result) ? wrap(real) : nullptr;
+  if (out) *out = made;
+  return call.Done(result, name(made));
+}
+
+// The same for a surface, which is `kind` when it is new to the log.
 inline HRESULT HandSurface(TCall& call, HRESULT result, IDirectDrawSurface7* real, const char* kind,
                            IDirectDrawSurface7** out) {
-  IDirectDrawSurface7* made = SUCCEEDED(result) ? WrapSurface(real, kind) : nullptr;
-  if (out) *out = made;
-  return call.Done(result, SurfaceName(made));
+  return HandOut(
+      call, result, real, out, [kind](IDirectDrawSurface7* s) { return WrapSurface(s, kind); },
+      SurfaceName);
 }
 
 // A numbered call that forwards its arguments unchanged and fails with
