@@ -63,10 +63,15 @@ class Run:
         return {w["hwnd"] for w in self.program.windows_seen() if w["class"] == "#32770"}
 
     def display_is_back(self, when):
-        changes = self.program.display_changes()
-        if changes and changes[-1] not in ("restore", self.desktop):
+        def back():
+            changes = self.program.display_changes()
+            return not changes or changes[-1] in ("restore", self.desktop)
+        # Wine's trace of the change may reach us a moment after the box.
+        try:
+            harness.wait_until(back, harness.COMMAND_TIMEOUT, "the display back")
+        except AssertionError:
             raise AssertionError(f"the display is not back in the desktop's mode {when}: "
-                                 f"changes {changes}")
+                                 f"changes {self.program.display_changes()}")
 
     def outcome(self):
         """The first thing that shows: a box, frames (run mode) or the end of
