@@ -19,8 +19,9 @@ class TDeviceTexture {
  public:
   virtual ~TDeviceTexture() = default;
   // Puts the picture in: texel (x, y) is the picture's pixel in column x,
-  // row y counted from the top as displayed.
-  virtual void Load(const TDIB& picture) = 0;
+  // row y counted from the top as displayed. False when the surface was
+  // lost and took nothing; the picture is then still to go in.
+  virtual bool Load(const TDIB& picture) = 0;
   // Brings the surface back after the display's surfaces were lost.
   virtual void Restore() = 0;
   // The surface as the device binds it, as a counted reference.

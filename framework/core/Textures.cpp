@@ -118,10 +118,7 @@ TDirect3DTexture2::~TDirect3DTexture2() {
 }
 
 void TDirect3DTexture2::LoadPicture() {
-  if (deviceTexture_ && !pictureLoaded_) {
-    deviceTexture_->Load(*picture_);
-    pictureLoaded_ = true;
-  }
+  if (deviceTexture_ && !pictureLoaded_) pictureLoaded_ = deviceTexture_->Load(*picture_);
 }
 
 scene::TTextureSurface* TDirect3DTexture2::AcquireSurface() {

@@ -56,7 +56,7 @@ class TDirectDrawTexture final : public TDeviceTexture {
   TDirectDrawTexture(const TDirectDrawTexture&) = delete;
   TDirectDrawTexture& operator=(const TDirectDrawTexture&) = delete;
 
-  void Load(const TDIB& picture) override {
+  bool Load(const TDIB& picture) override {
     if (palette_ != nullptr) {
       PALETTEENTRY entries[TDIB::PaletteSize];
       for (int i = 0; i < TDIB::PaletteSize; ++i) {
@@ -69,11 +69,12 @@ class TDirectDrawTexture final : public TDeviceTexture {
     locked.dwSize = sizeof locked;
     const HRESULT hr =
         surface_->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK, nullptr);
-    // A surface lost meanwhile gets its picture again once it is restored.
-    if (hr == DDERR_SURFACELOST) return;
+    // A surface lost meanwhile gets its picture on the next use.
+    if (hr == DDERR_SURFACELOST) return false;
     if (FAILED(hr)) throw EDirect3DTextureError();
     WriteTexels(picture, format_, locked.lpSurface, locked.lPitch, width_, height_);
     surface_->Unlock(nullptr);
+    return true;
   }
 
   void Restore() override {

@@ -27,11 +27,7 @@ SS_ICON, SS_BITMAP, SS_ETCHEDHORZ = 0x03, 0x0E, 0x10
 
 
 def recorder_exe():
-    path = os.path.join(os.path.dirname(os.path.abspath(harness.probe_dir())), "linkrecorder",
-                        "recorder.exe")
-    if not os.path.exists(path):
-        raise AssertionError(f"{path} has not been built")
-    return path
+    return harness.helper_path("linkrecorder", "recorder.exe")
 
 
 class LinkRecorder:

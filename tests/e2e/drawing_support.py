@@ -293,12 +293,7 @@ class Helper:
 
 
 def thief_path():
-    """thief.exe, built beside the probe (its directory is a sibling of
-    QUELLMOOR_PROBE_DIR in the Windows build)."""
-    path = os.path.normpath(os.path.join(harness.probe_dir(), "..", "displaythief", "thief.exe"))
-    if not os.path.exists(path):
-        raise AssertionError(f"{path} has not been built")
-    return path
+    return harness.helper_path("displaythief", "thief.exe")
 
 
 # --- pictures for the documentation -------------------------------------------

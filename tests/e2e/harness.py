@@ -93,6 +93,15 @@ def probe_dir():
     return path
 
 
+def helper_path(folder, name):
+    """A Windows helper of the tests, built in a folder of its own beside the
+    probe's (QUELLMOOR_PROBE_DIR) in the Windows build."""
+    path = os.path.normpath(os.path.join(probe_dir(), "..", folder, name))
+    if not os.path.exists(path):
+        raise AssertionError(f"{path} has not been built")
+    return path
+
+
 def work_dir():
     path = _env_path("QUELLMOOR_E2E_WORK")
     os.makedirs(path, exist_ok=True)
@@ -330,14 +339,16 @@ class Saver:
     the windows it showed (as launch.exe saw them change) and the trace lines
     of its display."""
 
-    def __init__(self, session, app, cmdline, trace):
+    def __init__(self, session, app, cmdline, trace, extra_env=None):
         self.session = session
         self.app = app
         self.cmdline = cmdline
         self.name = f"run{session.next_run()}"
         env = session.wine_env(debug=f"-all,{trace},+pid" if trace else "-all")
         env.update(QM_LAUNCH_APP=windows_path(app), QM_LAUNCH_CMDLINE=cmdline)
+        env.update(extra_env or {})
         self._out_lines = []
+        self.wine_messages = []   # what Wine itself printed: crashes, warnings
         self.trace = []           # (pid, channel, text, arrival time) of the kept lines
         self.trace_count = 0
         self._blits = {}          # pid -> DirectDraw Blt and Flip calls
@@ -374,6 +385,7 @@ class Saver:
             m = _TRACE.match(raw.rstrip(b"\r\n"))
             if not m:
                 if not raw.startswith(b"it looks like wine32") and b"wine32" not in raw:
+                    self.wine_messages.append(raw.decode(errors="replace").rstrip("\r\n"))
                     self._note("stderr: " + raw.decode(errors="replace"))
                 continue
             text = m.group(5)
@@ -814,12 +826,14 @@ class Session:
 
     # Programs.
 
-    def launch(self, app, args=None, cmdline=None, trace=SAVER_TRACE):
+    def launch(self, app, args=None, cmdline=None, trace=SAVER_TRACE, env=None):
         """Starts `app` with the command line `"<app>" <args>` (or exactly
-        `cmdline`) and returns its Saver."""
+        `cmdline`), with `env` added to its environment (Wine's own
+        variables, such as WINEDLLOVERRIDES, included), and returns its
+        Saver."""
         if cmdline is None:
             cmdline = f'"{windows_path(app)}"' + (f" {args}" if args is not None else "")
-        saver = Saver(self, app, cmdline, trace)
+        saver = Saver(self, app, cmdline, trace, env)
         self._savers.append(saver)
         return saver
 

@@ -113,6 +113,21 @@ TEST_F(TextureLifecycle, LoadingThePicturesUpFrontLeavesNothingForTheFrame) {
                              "restore terrain", "load sky", "load terrain"}));
 }
 
+TEST_F(TextureLifecycle, APictureThatFoundItsSurfaceLostGoesInOnTheNextUse) {
+  MakeTextures();
+  host.list.MakeDeviceTextures(device);
+  device.LostOnLoad = 1;
+  host.list.LoadPictures();
+  EXPECT_EQ(device.Log, (Log{"make sky", "make terrain", "lost sky", "load terrain"}));
+
+  Use(1);
+  Use(1);
+  Use(0);
+  EXPECT_EQ(device.Log,
+            (Log{"make sky", "make terrain", "lost sky", "load terrain", "load sky"}))
+      << "the sky's picture goes in once, on its next use; the terrain's stays in";
+}
+
 TEST_F(TextureLifecycle, ANewDeviceDropsTheOldTexturesAndMakesNewOnes) {
   MakeTextures();
   host.list.MakeDeviceTextures(device);

@@ -238,8 +238,14 @@ class TFakeDeviceTexture : public framework::TDeviceTexture {
   }
   ~TFakeDeviceTexture() override { device_.Log.push_back("drop " + name_); }
 
-  void Load(const framework::TDIB& picture) override {
+  bool Load(const framework::TDIB& picture) override {
+    if (device_.LostOnLoad > 0) {
+      --device_.LostOnLoad;
+      device_.Log.push_back("lost " + device_.NameOf(picture));
+      return false;
+    }
     device_.Log.push_back("load " + device_.NameOf(picture));
+    return true;
   }
   void Restore() override { device_.Log.push_back("restore " + name_); }
   scene::TTextureSurface* AddRefSurface() override {

@@ -153,6 +153,8 @@ class TFakeTextureDevice : public framework::TTextureDevice {
   std::vector<std::pair<const framework::TDIB*, std::string>> Names;
   // Makes CreateTexture throw EDirect3DTextureError for this picture.
   const framework::TDIB* FailFor = nullptr;
+  // The next loads that find their surface lost and take no picture.
+  int LostOnLoad = 0;
   // References handed out by AddRefSurface and not yet released.
   int Outstanding = 0;
 

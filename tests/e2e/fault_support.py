@@ -1,0 +1,245 @@
+"""Support for the fault sweep: the saver started beside the fault-injecting
+ddraw.dll (tests/e2e/faultddraw), the call log it writes, and the phases of
+a recorded run.
+
+`FaultySaver(session, args, fault)` copies Quellmoor.scr and ddraw.dll into
+a folder of the session (Wine looks for a DLL in the program's folder
+first), tells Wine to prefer that DLL, and starts the saver with the fault
+given: {"QM_FAULT_CALL": "17"}, {"QM_FAULT_CALL": "40+"} or
+{"QM_FAULT_MATCH": "DirectDraw#1 RestoreDisplayMode"} (see faultddraw.cpp
+for their meaning and for the log's format). Its `log` reads the calls as
+the saver makes them.
+
+`record(session, args)` is such a run to its end (in run mode ended with a
+key once frames were drawn); `Phases(log)` splits the calls of a recorded
+run: start-up (everything before the first frame), the frames (each ends
+with the copy to the primary surface), and finalisation (everything from the
+release of the 3D device on).
+
+`in_sessions(jobs, count)` runs jobs in `count` sessions at once.
+"""
+
+import contextlib
+import os
+import queue
+import re
+import shutil
+import threading
+
+import harness
+
+# Frames that show the saver at work: drawn in a fraction of a second.
+FRAMES = 10
+WINE_OVERRIDES = harness.WINE_OVERRIDES + ";ddraw=n,b"
+# Only the display-settings trace: the call log says the rest, and Wine's
+# DirectDraw trace would slow every frame down.
+TRACE = "trace+system"
+
+
+def faultddraw_path():
+    return harness.helper_path("faultddraw", "ddraw.dll")
+
+
+class Call:
+    """One numbered line of the call log."""
+
+    def __init__(self, number, obj, method, arguments, result, made, injected):
+        self.number = number
+        self.object = obj
+        self.method = method
+        self.arguments = arguments
+        self.result = result
+        self.made = made
+        self.injected = injected
+
+    @property
+    def description(self):
+        return " ".join([self.object, self.method] + self.arguments)
+
+    @property
+    def kind(self):
+        """What the call is, whichever object of its kind it was made on:
+        "Surface(back) IsLost", "DirectDraw CreateSurface texture",
+        "DirectDraw QueryInterface iid=IDirect3D7"."""
+        words = [re.sub(r"#\d+", "", self.object), self.method]
+        if self.method in ("CreateSurface", "QueryInterface"):
+            words += self.arguments[:1]
+        return " ".join(words)
+
+    def argument(self, name):
+        prefix = name + "="
+        return next((a[len(prefix):] for a in self.arguments if a.startswith(prefix)), None)
+
+    @property
+    def ok(self):
+        return self.result in ("DD_OK", "S_FALSE")
+
+    def __repr__(self):
+        return f"{self.number} {self.description} = {self.result}" + (" injected" if self.injected else "")
+
+
+class CallLog:
+    """The call log of one run, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.calls = []          # the numbered calls, in order
+        self.released = []       # (calls made before it, object) of each release to 0
+        self._offset = 0
+        self._partial = b""
+
+    def update(self):
+        if not os.path.exists(self.path):
+            return self
+        with open(self.path, "rb") as f:
+            f.seek(self._offset)
+            data = f.read()
+        self._offset += len(data)
+        lines = (self._partial + data).split(b"\n")
+        self._partial = lines.pop()
+        for raw in lines:
+            line = raw.decode(errors="replace").rstrip("\r")
+            if line.startswith("- "):
+                words = line.split()
+                if words[2] == "Release" and words[-1] == "0":
+                    self.released.append((len(self.calls), words[1]))
+                continue
+            head, _, tail = line.partition(" = ")
+            words, ends = head.split(), tail.split()
+            if len(words) < 3 or not words[0].isdigit() or not ends:
+                continue
+            made = ends[2] if len(ends) > 2 and ends[1] == "->" else None
+            self.calls.append(Call(int(words[0]), words[1], words[2], words[3:], ends[0], made,
+                                   ends[-1] == "injected"))
+        return self
+
+    def injected(self):
+        return [c for c in self.update().calls if c.injected]
+
+    def after(self, call):
+        """The calls made after `call`."""
+        return self.calls[self.calls.index(call) + 1:] if call in self.calls else []
+
+
+def is_present(call):
+    """The copy of a frame to the screen."""
+    return call.method == "Blt" and "(primary)" in call.object
+
+
+class Phases:
+    """Start-up, frames and finalisation of a recorded run."""
+
+    def __init__(self, log):
+        calls = log.calls
+        devices = [n for n, obj in log.released if obj.startswith("Device#")]
+        end = devices[-1] if devices else len(calls)
+        presents = [i for i, c in enumerate(calls[:end]) if is_present(c)]
+        self.frames = []
+        if len(presents) >= 2:
+            length = presents[1] - presents[0]
+            first = presents[0] + 1 - length
+            starts = [first] + [p + 1 for p in presents[:-1]]
+            self.frames = [calls[s:p + 1] for s, p in zip(starts, presents)]
+            self.startup = calls[:first]
+        else:
+            self.startup = calls[:end]
+        self.finalisation = calls[end:]
+
+    def frame_descriptions(self, k):
+        return [c.description for c in self.frames[k]]
+
+
+class FaultySaver:
+    """The saver started beside ddraw.dll in `session`, with `fault` (a dict
+    of QM_FAULT_* variables, or none for a plain recording)."""
+
+    def __init__(self, session, args, fault=None):
+        folder = os.path.join(session.dir, "faultddraw")
+        if not os.path.isdir(folder):
+            os.makedirs(folder)
+            shutil.copy(harness.scr_path(), folder)
+            shutil.copy(faultddraw_path(), folder)
+        scr = os.path.join(folder, os.path.basename(harness.scr_path()))
+        self.log = CallLog(os.path.join(folder, f"calls-{session.next_run()}.log"))
+        env = dict(fault or {}, WINEDLLOVERRIDES=WINE_OVERRIDES,
+                   QM_FAULT_LOG=harness.windows_path(self.log.path))
+        self.program = session.launch(scr, args, trace=TRACE, env=env)
+
+    def presents_after(self, call=None):
+        """How many frames were copied to the screen after `call` (or at
+        all), and succeeded."""
+        calls = self.log.update().after(call) if call else self.log.update().calls
+        return sum(1 for c in calls if is_present(c) and c.ok)
+
+    def wait_for_fault(self):
+        """The first failed-on-purpose call, once it was made."""
+        def made():
+            if not self.program.alive():
+                raise AssertionError(f"the saver ended (exit {self.program.process.returncode}) "
+                                     "before the call to fail was made")
+            faults = self.log.injected()
+            return faults[0] if faults else None
+        return harness.wait_until(made, harness.START_TIMEOUT, "the call to fail", interval=0.05)
+
+    def wait_for(self, seen, what):
+        """Waits until `seen(log)` is true; fails if the saver ends first."""
+        def done():
+            if not self.program.alive():
+                raise AssertionError(f"the saver ended (exit {self.program.process.returncode}) "
+                                     f"while waiting for {what}")
+            return seen(self.log.update())
+        harness.wait_until(done, harness.START_TIMEOUT, what, interval=0.05)
+
+
+def record(session, args, fault=None):
+    """A run to its end, in run mode ended with a key once frames were drawn;
+    its call log."""
+    saver = FaultySaver(session, args, fault)
+    if args == "/s":
+        saver.wait_for(lambda log: saver.presents_after() >= 3 * FRAMES, "frames")
+        window = saver.program.wait_for_full_screen_window()
+        session.point_at(window["rect"])
+        session.key("Shift_L")
+    code = saver.program.wait(harness.START_TIMEOUT)
+    if code != 0:
+        raise AssertionError(f"the recorded run ended with exit code {code}")
+    return saver.log.update()
+
+
+def in_sessions(jobs, count):
+    """Runs `job(session, desktop)` for every job, `count` sessions at once;
+    returns what they returned in the order of `jobs`, an exception standing
+    for a job that raised one."""
+    never = AssertionError("never run: no session could start")
+    results = [never] * len(jobs)
+    todo = queue.Queue()
+    for i, job in enumerate(jobs):
+        todo.put((i, job))
+
+    def work(n):
+        session = harness.Session(f"fault_sweep{n}")
+        try:
+            session.start()
+            desktop = session.desktop_mode()
+        except Exception as e:  # the jobs left are reported with it
+            never.args = (f"never run: {e}",)
+            session.close()
+            return
+        with contextlib.closing(session):
+            while True:
+                try:
+                    i, job = todo.get_nowait()
+                except queue.Empty:
+                    return
+                with session.case():
+                    try:
+                        results[i] = job(session, desktop)
+                    except Exception as e:  # reported with its job
+                        results[i] = e
+
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(min(count, len(jobs)))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results

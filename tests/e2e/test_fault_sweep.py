@@ -1,0 +1,343 @@
+"""The fault sweep: every DirectDraw and Direct3D call the saver makes fails
+in turn, one run each, through the fault-injecting ddraw.dll, and the
+person at the desk sees what the display component's failure handling
+promises:
+
+- A failure that ends the display component's initialisation shows the
+  component's own text, once, in an error box, and initialisation stops
+  there. In run mode the window then stays until a key, with the display
+  back in the desktop's mode; in a mode that does not run, the program ends
+  after the box.
+- An optional call (the depth buffer, the clipper, a display mode with a
+  fallback) leaves the saver running without it, as its effective options
+  say: without a depth buffer no frame clears one.
+- No result of a frame's device operation is examined: a call of a frame
+  failing once, or on every frame, shows no box and the frames go on; a
+  surface reported lost once is restored by the next can-draw test, and the
+  frames come back, also when a call of that restore fails.
+- A call of finalisation failing: the program still ends and gives the
+  display back.
+Every run ends with exit code 0, without a crash, with its display objects
+released, and no draw reads an index outside its vertices.
+
+The cases are those of fault_cases.py, built from recorded runs. They run
+in parallel, each worker in a session of its own (QUELLMOOR_FAULT_WORKERS,
+default 4); QUELLMOOR_FAULT_CASES=REGEX runs only the cases whose names it
+finds, for example "preview" or "every frame".
+"""
+
+import os
+import re
+import time
+import traceback
+import unittest
+
+import fault_cases as fc
+import fault_support as fs
+import harness
+from fault_cases import RUN, PREVIEW
+from fault_support import FRAMES
+
+CAPTION = "Quellmoor ScreenSaver"
+CRASH = re.compile(r"Unhandled|page fault|winedbg|Backtrace", re.IGNORECASE)
+
+
+# --- one run -------------------------------------------------------------------
+
+class Run:
+    """One case in its session: starts the saver with the fault and checks
+    what follows. Each check raises AssertionError with what went wrong."""
+
+    def __init__(self, session, desktop, case):
+        self.session = session
+        self.desktop = desktop
+        self.case = case
+        self.saver = fs.FaultySaver(session, case.mode, case.fault)
+        self.program = self.saver.program
+        self.log = self.saver.log
+
+    # What the person sees.
+
+    def boxes_seen(self):
+        """The error boxes the saver showed so far, as launch.exe saw them."""
+        return {w["hwnd"] for w in self.program.windows_seen() if w["class"] == "#32770"}
+
+    def display_is_back(self, when):
+        def back():
+            changes = self.program.display_changes()
+            return not changes or changes[-1] in ("restore", self.desktop)
+        # Wine's trace of the change may reach us a moment after the box.
+        try:
+            harness.wait_until(back, harness.COMMAND_TIMEOUT, "the display back")
+        except AssertionError:
+            raise AssertionError(f"the display is not back in the desktop's mode {when}: "
+                                 f"changes {self.program.display_changes()}")
+
+    def outcome(self):
+        """The first thing that shows: a box, frames (run mode) or the end of
+        the program (preview)."""
+        def shown():
+            if self.boxes_seen():
+                return "box"
+            if self.case.mode == RUN and self.saver.presents_after() >= FRAMES:
+                return "runs"
+            if not self.program.alive():
+                return "ended"
+            return None
+        return harness.wait_until(shown, harness.START_TIMEOUT, "a box, frames or the end",
+                                  interval=0.05)
+
+    def read_box(self):
+        box = self.program.wait_for_message_box()
+        if box.caption != CAPTION or len(box.texts) != 1 or box.buttons != ["OK"]:
+            raise AssertionError(f"not the application's error box: {box}")
+        return box
+
+    def dismiss(self, box):
+        self.session.point_at(box.rect)
+        self.session.key("Return")
+        harness.wait_until(lambda: not self.program.alive() or not self.program.message_boxes(),
+                           harness.END_TIMEOUT, "the error box to close")
+
+    def end_with_a_key(self):
+        window = self.program.wait_for_full_screen_window()
+        harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
+                           harness.START_TIMEOUT, "the saver's window in front")
+        self.session.point_at(window["rect"])
+        self.session.key("Shift_L")
+        self.ends()
+
+    def ends(self, timeout=harness.END_TIMEOUT):
+        code = self.program.wait(timeout)
+        if code != 0:
+            raise AssertionError(f"exit code {code}")
+
+    # What the call log shows.
+
+    def uses_zbuffer(self):
+        return any(c.method == "AddAttachedSurface" and "(zbuffer)" in " ".join(c.arguments)
+                   and c.ok for c in self.log.calls)
+
+    def check_frames_follow_the_options(self, runs):
+        zbuffer = self.uses_zbuffer()
+        if runs.zbuffer is not None and zbuffer != runs.zbuffer:
+            raise AssertionError("a depth buffer was attached" if zbuffer else "no depth buffer")
+        flags = {c.argument("flags") for c in self.log.calls if c.method == "Clear"}
+        wanted = "0x3" if zbuffer else "0x1"
+        if flags - {wanted}:
+            raise AssertionError(f"frames clear with flags {sorted(flags)}, with"
+                                 f"{'' if zbuffer else 'out'} a depth buffer")
+
+    def check_textures_have_pictures(self):
+        """Every texture a frame binds had its picture put in last time it
+        was locked."""
+        bound = {c.argument("texture") for c in self.log.calls if c.method == "SetTexture"}
+        for texture in bound - {"none"}:
+            locks = [c for c in self.log.calls if c.object == texture and c.method == "Lock"]
+            if not locks or not locks[-1].ok:
+                raise AssertionError(f"{texture} is drawn without its picture: locks {locks}")
+
+    def check_stopped_there(self, fault):
+        """After a failure that ends initialisation: no texture is made and
+        the scene is not set up."""
+        later = [c for c in self.log.after(fault) if c.kind in
+                 ("DirectDraw CreateSurface texture", "Device SetViewport")]
+        if later:
+            raise AssertionError(f"initialisation went on after the failure: {later[0]}")
+
+    def check_display_objects_released(self, when):
+        released = {obj for _, obj in self.log.update().released}
+        made = {c.made for c in self.log.calls if c.made and c.made.startswith("DirectDraw#")}
+        if made - released:
+            raise AssertionError(f"{sorted(made - released)} not released {when}")
+
+    def check_aftermath(self):
+        self.display_is_back("at the end")
+        self.check_display_objects_released("at the end")
+        crashes = [m for m in self.program.wine_messages if CRASH.search(m)]
+        if crashes:
+            raise AssertionError(f"a crash: {crashes[:5]}")
+        reads = [c for c in self.log.update().calls
+                 if c.method == "DrawIndexedPrimitive" and c.argument("outofrange") != "0"]
+        if reads:
+            raise AssertionError(f"a draw reads indices outside its vertices: {reads[0]}")
+        if not self.log.injected():
+            raise AssertionError("the call to fail was never made")
+
+    # The phases.
+
+    def startup(self):
+        outcomes = self.case.outcomes
+        if outcomes is None:
+            raise AssertionError(f"no expectation for a failing {self.case.call.kind!r}: "
+                                 "add it to START_UP")
+        shown = self.outcome()
+        if shown == "ended" and self.case.mode == RUN:
+            raise AssertionError(f"the saver ended by itself, exit {self.program.process.returncode}")
+        if shown == "box":
+            box = self.read_box()
+            expected = next((o for o in outcomes if isinstance(o, fc.Box)
+                             and o.text.fullmatch(box.texts[0])), None)
+            if expected is None:
+                raise AssertionError(f"{box.texts[0]!r} shown, where {outcomes} was due")
+            self.check_stopped_there(self.log.injected()[0])
+            if expected.undone:
+                self.display_is_back("while the error box is up")
+                self.check_display_objects_released("while the error box is up")
+            self.dismiss(box)
+            if self.case.mode == RUN:
+                if not self.program.keeps_running():
+                    raise AssertionError("the saver ended by itself after the error box")
+                self.end_with_a_key()
+            else:
+                self.ends(harness.START_TIMEOUT)
+            if len(self.boxes_seen()) != 1:
+                raise AssertionError(f"{len(self.boxes_seen())} error boxes")
+            return f"the box {box.texts[0]!r}"
+        else:
+            runs = next((o for o in outcomes if isinstance(o, fc.Runs)), None)
+            if runs is None:
+                raise AssertionError(f"the saver came up, where {outcomes} was due")
+            if self.case.mode == RUN:
+                self.end_with_a_key()
+                self.check_textures_have_pictures()
+            else:
+                self.ends(harness.START_TIMEOUT)
+            self.check_frames_follow_the_options(runs)
+            if self.boxes_seen():
+                raise AssertionError("an error box")
+            if self.case.mode == RUN:
+                return "ran" + ("" if self.uses_zbuffer() else " without a depth buffer")
+            return "ended without a box"
+
+    def frame(self, every):
+        fault = self.saver.wait_for_fault()
+        lost = fault.method == "IsLost"
+        if every and lost:
+            # The surface stays lost: the can-draw test keeps restoring it.
+            self.saver.wait_for(lambda log: len(log.injected()) >= FRAMES,
+                                "the can-draw test to ask again and again")
+        elif every:
+            self.saver.wait_for(lambda log: sum(map(fs.is_present, log.after(fault))) >= FRAMES,
+                                "frames going on")
+        else:
+            self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
+                                "frames coming back")
+            if lost and not any(c.method == "RestoreAllSurfaces" and c.ok
+                                for c in self.log.after(fault)):
+                raise AssertionError("the surface reported lost was not restored")
+        if self.boxes_seen():
+            raise AssertionError("an error box")
+        self.end_with_a_key()
+        if not every:
+            self.check_textures_have_pictures()
+        if every and lost:
+            return "kept restoring"
+        return "frames went on" if every else "frames came back"
+
+    def restore(self):
+        self.saver.wait_for(lambda log: len(log.injected()) >= 2, "the call of the restore")
+        fault = self.log.injected()[-1]
+        self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
+                            "frames coming back")
+        if self.boxes_seen():
+            raise AssertionError("an error box")
+        self.end_with_a_key()
+        self.check_textures_have_pictures()
+        return "frames came back"
+
+    def finalisation(self):
+        if self.case.mode == RUN:
+            self.saver.wait_for(lambda log: self.saver.presents_after() >= FRAMES, "frames")
+            self.end_with_a_key()
+        else:
+            self.ends(harness.START_TIMEOUT)
+        if self.boxes_seen():
+            raise AssertionError("an error box")
+        return "ended"
+
+    def check(self):
+        """What was seen, in a few words."""
+        if self.case.phase.startswith("start-up"):
+            seen = self.startup()
+        elif self.case.phase.endswith("frame"):
+            seen = self.frame(every=self.case.phase == "every frame")
+        elif self.case.phase == "restore":
+            seen = self.restore()
+        else:
+            seen = self.finalisation()
+        self.check_aftermath()
+        return seen
+
+
+# --- the sweep -----------------------------------------------------------------
+
+def workers():
+    return max(1, int(os.environ.get("QUELLMOOR_FAULT_WORKERS", "4")))
+
+
+def problem(case, error):
+    if isinstance(error, AssertionError):
+        return f"{case}: {error}"
+    return f"{case}: {''.join(traceback.format_exception(error)).strip()}"
+
+
+def recorded(results):
+    for result in results:
+        if isinstance(result, BaseException):
+            raise result
+    return results
+
+
+class FaultSweep(unittest.TestCase):
+
+    def test_every_call_failing_in_turn_is_survived(self):
+        started = time.monotonic()
+        run, preview = recorded(fs.in_sessions(
+            [lambda s, d: fs.Phases(fs.record(s, RUN)),
+             lambda s, d: fs.Phases(fs.record(s, PREVIEW))], 2))
+        self.assertGreaterEqual(len(run.frames), 3, "frames in the recorded run")
+        self.assertEqual(run.frame_descriptions(0), run.frame_descriptions(1),
+                         "the first two frames make the same calls")
+        self.assertEqual(run.frame_descriptions(1), run.frame_descriptions(2),
+                         "the second and third frames make the same calls")
+        self.assertEqual(preview.frames, [], "frames in the preview")
+        earlier = {c.description for c in run.startup + sum(run.frames, [])}
+        self.assertEqual([c for c in run.finalisation if c.description in earlier], [],
+                         "calls of finalisation that are found by their description alone")
+        lost = run.frames[1][0]
+        self.assertEqual(lost.method, "IsLost", "a frame begins with the can-draw test")
+        (restore,) = recorded(fs.in_sessions(
+            [lambda s, d: fc.restore_calls(fs.record(s, RUN, {"QM_FAULT_CALL": str(lost.number)}))],
+            1))
+
+        cases = (fc.startup_cases(RUN, run) + fc.every_try_cases() + fc.frame_cases(run)
+                 + fc.restore_cases(lost, restore) + fc.finalisation_cases(RUN, run)
+                 + fc.startup_cases(PREVIEW, preview) + fc.finalisation_cases(PREVIEW, preview))
+        only = os.environ.get("QUELLMOOR_FAULT_CASES")
+        if only:
+            cases = [c for c in cases if re.search(only, repr(c))]
+        results = fs.in_sessions([lambda s, d, c=c: Run(s, d, c).check() for c in cases],
+                                 workers())
+        problems = [problem(c, r) for c, r in zip(cases, results) if isinstance(r, Exception)]
+
+        print()
+        for case, result in zip(cases, results):
+            print(f"  {case}: {'FAILED' if isinstance(result, Exception) else result}")
+        distinct = len(set(run.frame_descriptions(1)))
+        print(f"run mode: {len(run.startup)} start-up calls, {len(run.frames[1])} calls a frame "
+              f"({distinct} distinct), {len(restore)} calls restoring lost surfaces, "
+              f"{len(run.finalisation)} finalisation calls; preview: {len(preview.startup)} "
+              f"start-up calls, {len(preview.finalisation)} finalisation calls")
+        for phase in ("start-up", "start-up, every try", "frame", "every frame", "restore",
+                      "finalisation"):
+            count = sum(1 for c in cases if c.phase == phase)
+            if count:
+                print(f"  {phase}: {count} cases")
+        print(f"{len(cases) - len(problems)}/{len(cases)} calls survived "
+              f"({time.monotonic() - started:.0f} s, {workers()} sessions at once)")
+        self.assertEqual(problems, [], "\n".join(problems))
+
+
+if __name__ == "__main__":
+    unittest.main()
