@@ -25,7 +25,8 @@ class TGLTexture final : public TDeviceTexture {
   TGLTexture(const TGLTexture&) = delete;
   TGLTexture& operator=(const TGLTexture&) = delete;
 
-  void Load(const TDIB& picture) override {
+  // A GL texture is never lost: the picture always goes in.
+  bool Load(const TDIB& picture) override {
     const int width = picture.Width(), height = picture.Height();
     texels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     WriteTexels(picture, GLTexelFormat(), texels_.data(), width * 4, width, height);
@@ -33,6 +34,7 @@ class TGLTexture final : public TDeviceTexture {
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                    texels_.data());
+    return true;
   }
 
   void Restore() override {}
