@@ -150,16 +150,18 @@ class Phases:
 
 
 class FaultySaver:
-    """The saver started beside ddraw.dll in `session`, with `fault` (a dict
-    of QM_FAULT_* variables, or none for a plain recording)."""
+    """The saver (or another `program` of its own, such as heapwatch.exe)
+    started beside ddraw.dll in `session`, with `fault` (a dict of QM_FAULT_*
+    variables, or none for a plain recording)."""
 
-    def __init__(self, session, args, fault=None):
+    def __init__(self, session, args, fault=None, program=None):
+        program = program or harness.scr_path()
         folder = os.path.join(session.dir, "faultddraw")
-        if not os.path.isdir(folder):
-            os.makedirs(folder)
-            shutil.copy(harness.scr_path(), folder)
-            shutil.copy(faultddraw_path(), folder)
-        scr = os.path.join(folder, os.path.basename(harness.scr_path()))
+        os.makedirs(folder, exist_ok=True)
+        for needed in (program, faultddraw_path()):
+            if not os.path.exists(os.path.join(folder, os.path.basename(needed))):
+                shutil.copy(needed, folder)
+        scr = os.path.join(folder, os.path.basename(program))
         self.log = CallLog(os.path.join(folder, f"calls-{session.next_run()}.log"))
         env = dict(fault or {}, WINEDLLOVERRIDES=WINE_OVERRIDES,
                    QM_FAULT_LOG=harness.windows_path(self.log.path))

@@ -1,10 +1,14 @@
-// loopcount.exe /s [PASSES]: the saver as Quellmoor.scr runs it (the same
+// heapwatch.exe /s [PASSES]: the saver as Quellmoor.scr runs it (the same
 // main window, layouts, pictures and display component, and the same mode:
-// the saver reads only the first argument), under an entry that counts the
-// heap allocations made while its message loop runs. Once WARM_UP frames have
-// been drawn it counts, over PASSES idle passes of the loop (default 5000;
-// WARM_UP is 50), the allocations made through the global operator new and
-// the frames drawn, prints
+// the saver reads only the first argument), under an entry that watches its
+// heap. Every allocation made through the global operator new is counted,
+// and its memory is filled with the byte 0xA5 before the program gets it, so
+// that memory the program reads without having written shows as garbage
+// instead of the zeros a fresh heap tends to give.
+//
+// Once WARM_UP frames have been drawn (50) it counts, over PASSES idle
+// passes of the message loop (default 5000), the allocations made and the
+// frames drawn, prints
 //
 //   passes P frames F allocations A
 //
@@ -17,6 +21,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -33,9 +38,14 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
+constexpr unsigned char Garbage = 0xA5;
+
 void* Allocate(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
+  if (size == 0) size = 1;
+  void* memory = std::malloc(size);
+  if (memory) std::memset(memory, Garbage, size);
+  return memory;
 }
 
 }  // namespace
