@@ -432,23 +432,21 @@ bool TDXDraw::SurfacesLost() const {
 
 bool TDXDraw::RestoreSurfaces() {
   if (ddraw_->TestCooperativeLevel() != DD_OK) return false;
-  restoring_ = true;
+  // Down again however the restore ends: a texture or a handler that raises
+  // an error must not leave the can-draw test refusing for good.
+  struct TRestoring {
+    bool& flag;
+    explicit TRestoring(bool& f) : flag(f) { flag = true; }
+    ~TRestoring() { flag = false; }
+  } restoring{restoring_};
   if (modeSet_) ddraw_->SetDisplayMode(Display.Width, Display.Height, Display.BitCount, 0, 0);
   ddraw_->RestoreAllSurfaces();
   const bool restored = !SurfacesLost();
   if (restored) {
     textures_.RestoreDeviceTextures();
     textures_.LoadPictures();
-    if (OnRestoreSurface) {
-      try {
-        OnRestoreSurface(this);
-      } catch (...) {
-        restoring_ = false;
-        throw;
-      }
-    }
+    if (OnRestoreSurface) OnRestoreSurface(this);
   }
-  restoring_ = false;
   return restored;
 }
 
