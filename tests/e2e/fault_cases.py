@@ -134,9 +134,15 @@ def startup_cases(mode, phases):
 
 def restore_cases(lost, restore):
     """The calls of restoring the surfaces after `lost` said that one was
-    lost, each failing on that occasion."""
-    return [Case(RUN, "restore", f"call {call.number} {call.description}",
-                 {"QM_FAULT_CALL": f"{lost.number},{call.number}"}, call) for call in restore]
+    lost, each failing on that occasion; and a texture's Lock failing there
+    otherwise than by a loss, which the texture reports as its failure."""
+    cases = [Case(RUN, "restore", f"call {call.number} {call.description}",
+                  {"QM_FAULT_CALL": f"{lost.number},{call.number}"}, call) for call in restore]
+    cases += [Case(RUN, "restore, with an error", f"call {call.number} {call.description} "
+                   "= DDERR_GENERIC", {"QM_FAULT_CALL": f"{lost.number},{call.number}=DDERR_GENERIC"},
+                   call, (NO_TEXTURE,))
+              for call in restore if call.kind == "Surface(texture) Lock"]
+    return cases
 
 
 def finalisation_cases(mode, phases):

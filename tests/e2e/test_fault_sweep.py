@@ -14,7 +14,9 @@ promises:
 - No result of a frame's device operation is examined: a call of a frame
   failing once, or on every frame, shows no box and the frames go on; a
   surface reported lost once is restored by the next can-draw test, and the
-  frames come back, also when a call of that restore fails.
+  frames come back, also when a call of that restore fails; a texture that
+  cannot take its picture again there shows its failure once, and the frames
+  come back after it.
 - A call of finalisation failing: the program still ends and gives the
   display back.
 Every run ends with exit code 0, without a crash, with its display objects
@@ -246,6 +248,23 @@ class Run:
         self.check_textures_have_pictures()
         return "frames came back"
 
+    def restore_with_an_error(self):
+        """The restore's error is shown once; the frames come back after it,
+        with the textures' pictures."""
+        self.saver.wait_for(lambda log: len(log.injected()) >= 2, "the call of the restore")
+        box = self.read_box()
+        if not self.case.outcomes[0].text.fullmatch(box.texts[0]):
+            raise AssertionError(f"{box.texts[0]!r} shown, where {self.case.outcomes[0]} was due")
+        self.dismiss(box)
+        fault = self.log.injected()[-1]
+        self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
+                            "frames coming back after the error box")
+        self.end_with_a_key()
+        self.check_textures_have_pictures()
+        if len(self.boxes_seen()) != 1:
+            raise AssertionError(f"{len(self.boxes_seen())} error boxes")
+        return f"the box {box.texts[0]!r}, then frames came back"
+
     def finalisation(self):
         if self.case.mode == RUN:
             self.saver.wait_for(lambda log: self.saver.presents_after() >= FRAMES, "frames")
@@ -264,6 +283,8 @@ class Run:
             seen = self.frame(every=self.case.phase == "every frame")
         elif self.case.phase == "restore":
             seen = self.restore()
+        elif self.case.phase == "restore, with an error":
+            seen = self.restore_with_an_error()
         else:
             seen = self.finalisation()
         self.check_aftermath()
@@ -330,7 +351,7 @@ class FaultSweep(unittest.TestCase):
               f"{len(run.finalisation)} finalisation calls; preview: {len(preview.startup)} "
               f"start-up calls, {len(preview.finalisation)} finalisation calls")
         for phase in ("start-up", "start-up, every try", "frame", "every frame", "restore",
-                      "finalisation"):
+                      "restore, with an error", "finalisation"):
             count = sum(1 for c in cases if c.phase == phase)
             if count:
                 print(f"  {phase}: {count} cases")

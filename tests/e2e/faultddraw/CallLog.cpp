@@ -18,96 +18,6 @@ std::string Env(const char* name) {
   return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
 }
 
-// Whether a description matches a pattern in which `*` stands for any text.
-bool Matches(const char* pattern, const char* text) {
-  if (*pattern == '\0') return *text == '\0';
-  if (*pattern == '*') return Matches(pattern + 1, text) || (*text && Matches(pattern, text + 1));
-  return *pattern == *text && Matches(pattern + 1, text + 1);
-}
-
-// The calls to fail, as the environment asks:
-//   QM_FAULT_CALL=N    call number N
-//   QM_FAULT_CALL=N+   call number N and every later call described as it is
-//   QM_FAULT_CALL=N,M  each of the calls listed (each may end in +)
-//   QM_FAULT_MATCH=P   every call whose description matches the pattern P
-class TFaultChoice {
- public:
-  TFaultChoice(const std::string& calls, std::string match) : match_(std::move(match)) {
-    for (const char* p = calls.c_str(); *p;) {
-      char* end = nullptr;
-      const long number = std::strtol(p, &end, 10);
-      if (end == p) break;
-      chosen_.push_back({number, *end == '+', {}});
-      p = end + (*end == '+');
-      p += (*p == ',');
-    }
-  }
-
-  bool Fails(long call, const std::string& description) {
-    bool fails = !match_.empty() && Matches(match_.c_str(), description.c_str());
-    for (TChosen& chosen : chosen_) {
-      if (call == chosen.number) chosen.description = description;
-      if (call == chosen.number ||
-          (chosen.repeat && call > chosen.number && description == chosen.description))
-        fails = true;
-    }
-    return fails;
-  }
-
- private:
-  struct TChosen {
-    long number;
-    bool repeat;
-    std::string description;  // once the call was made
-  };
-  std::vector<TChosen> chosen_;
-  std::string match_;
-};
-
-class TLog {
- public:
-  TLog() {
-    InitializeCriticalSection(&lock_);
-    const std::string path = Env("QM_FAULT_LOG");
-    if (!path.empty())
-      file_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    Write("# faultddraw: QM_FAULT_CALL=" + Env("QM_FAULT_CALL") +
-          " QM_FAULT_MATCH=" + Env("QM_FAULT_MATCH"));
-  }
-
-  // Numbers a call and decides whether it fails.
-  long Begin(const std::string& description, bool& fails) {
-    EnterCriticalSection(&lock_);
-    const long number = ++calls_;
-    fails = fault_.Fails(number, description);
-    LeaveCriticalSection(&lock_);
-    return number;
-  }
-
-  void Write(const std::string& line) {
-    if (file_ == INVALID_HANDLE_VALUE) return;
-    const std::string text = line + "\n";
-    EnterCriticalSection(&lock_);
-    DWORD written = 0;
-    WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    LeaveCriticalSection(&lock_);
-  }
-
- private:
-  CRITICAL_SECTION lock_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  long calls_ = 0;
-  TFaultChoice fault_{Env("QM_FAULT_CALL"), Env("QM_FAULT_MATCH")};
-};
-
-// Made on first use and never destroyed: wrappers may still log while the
-// process takes its DLLs down.
-TLog& Log() {
-  static TLog* log = new TLog;
-  return *log;
-}
-
 struct TNamedResult {
   HRESULT code;
   const char* name;
@@ -147,6 +57,118 @@ constexpr TNamedResult NamedResults[] = {
     {D3DERR_SCENE_END_FAILED, "D3DERR_SCENE_END_FAILED"},
 };
 
+// The result named `name`, or S_OK for a name not known.
+HRESULT NamedResult(const std::string& name) {
+  for (const TNamedResult& named : NamedResults)
+    if (name == named.name) return named.code;
+  return S_OK;
+}
+
+// Whether a description matches a pattern in which `*` stands for any text.
+bool Matches(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') return Matches(pattern + 1, text) || (*text && Matches(pattern, text + 1));
+  return *pattern == *text && Matches(pattern + 1, text + 1);
+}
+
+// The calls to fail, as the environment asks:
+//   QM_FAULT_CALL=N    call number N
+//   QM_FAULT_CALL=N+   call number N and every later call described as it is
+//   QM_FAULT_CALL=N,M  each of the calls listed (each may end in +)
+//   QM_FAULT_CALL=N=R  call number N, returning the result named R
+//   QM_FAULT_MATCH=P   every call whose description matches the pattern P
+class TFaultChoice {
+ public:
+  TFaultChoice(const std::string& calls, std::string match) : match_(std::move(match)) {
+    for (const char* p = calls.c_str(); *p;) {
+      char* end = nullptr;
+      const long number = std::strtol(p, &end, 10);
+      if (end == p) break;
+      TChosen chosen{number, *end == '+', {}, S_OK};
+      p = end + (*end == '+');
+      if (*p == '=') {
+        const char* name = ++p;
+        while (*p && *p != ',') ++p;
+        chosen.result = NamedResult(std::string(name, p));
+      }
+      chosen_.push_back(chosen);
+      p += (*p == ',');
+    }
+  }
+
+  // Whether the call fails; `result` is then the result asked for, or S_OK
+  // for the call's own failure.
+  bool Fails(long call, const std::string& description, HRESULT& result) {
+    bool fails = !match_.empty() && Matches(match_.c_str(), description.c_str());
+    result = S_OK;
+    for (TChosen& chosen : chosen_) {
+      if (call == chosen.number) chosen.description = description;
+      if (call == chosen.number ||
+          (chosen.repeat && call > chosen.number && description == chosen.description)) {
+        fails = true;
+        if (chosen.result != S_OK) result = chosen.result;
+      }
+    }
+    return fails;
+  }
+
+ private:
+  struct TChosen {
+    long number;
+    bool repeat;
+    std::string description;  // once the call was made
+    HRESULT result;
+  };
+  std::vector<TChosen> chosen_;
+  std::string match_;
+};
+
+class TLog {
+ public:
+  TLog() {
+    InitializeCriticalSection(&lock_);
+    const std::string path = Env("QM_FAULT_LOG");
+    if (!path.empty())
+      file_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Write("# faultddraw: QM_FAULT_CALL=" + Env("QM_FAULT_CALL") +
+          " QM_FAULT_MATCH=" + Env("QM_FAULT_MATCH"));
+  }
+
+  // Numbers a call and decides whether it fails.
+  long Begin(const std::string& description, bool& fails, HRESULT& result) {
+    EnterCriticalSection(&lock_);
+    const long number = ++calls_;
+    fails = fault_.Fails(number, description, result);
+    LeaveCriticalSection(&lock_);
+    return number;
+  }
+
+  void Write(const std::string& line) {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    const std::string text = line + "\n";
+    EnterCriticalSection(&lock_);
+    DWORD written = 0;
+    WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    LeaveCriticalSection(&lock_);
+  }
+
+ private:
+  CRITICAL_SECTION lock_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  long calls_ = 0;
+  TFaultChoice fault_{Env("QM_FAULT_CALL"), Env("QM_FAULT_MATCH")};
+};
+
+// Made on first use and never destroyed: wrappers may still log while the
+// process takes its DLLs down.
+TLog& Log() {
+  static TLog* log = new TLog;
+  return *log;
+}
+
+
+
 std::string ResultText(HRESULT result) {
   for (const TNamedResult& named : NamedResults)
     if (named.code == result) return named.name;
@@ -157,10 +179,11 @@ std::string ResultText(HRESULT result) {
 
 TCall::TCall(const std::string& object, const char* method, const std::string& arguments)
     : description_(object + " " + method + (arguments.empty() ? "" : " " + arguments)) {
-  number_ = Log().Begin(description_, fails_);
+  number_ = Log().Begin(description_, fails_, result_);
 }
 
 HRESULT TCall::Fail(HRESULT code) {
+  if (result_ != S_OK) code = result_;
   Write(code, {}, true);
   return code;
 }

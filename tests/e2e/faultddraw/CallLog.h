@@ -28,7 +28,8 @@ class TCall {
   // True when this is the call to fail: the wrapper then does not call the
   // system's DirectDraw and returns Fail's result.
   bool Fails() const { return fails_; }
-  // Logs the call as failed on purpose and returns `code`.
+  // Logs the call as failed on purpose and returns `code` (or the result the
+  // environment asked for this call).
   HRESULT Fail(HRESULT code);
   // Logs the system's result, with the object the call handed out, if any.
   HRESULT Done(HRESULT result, const std::string& made = {});
@@ -39,6 +40,7 @@ class TCall {
   long number_;
   std::string description_;
   bool fails_;
+  HRESULT result_;  // the result asked for, or S_OK for the call's own failure
 };
 
 // AddRef and Release: logged with the count they return; never fail.

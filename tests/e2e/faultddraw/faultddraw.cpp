@@ -21,6 +21,8 @@
 //                       `*` in P stands for any text (for the calls at the
 //                       end, whose numbers depend on how many frames ran,
 //                       and for a step that tries several times)
+//   QM_FAULT_CALL=N=R   call N fails with the result named R (such as
+//                       DDERR_GENERIC) instead of its own failure
 // A failing call does nothing and returns what a failure of it would:
 // DDERR_OUTOFVIDEOMEMORY for CreateSurface, DDERR_SURFACELOST for IsLost,
 // Blt and a texture's Lock, E_NOINTERFACE for QueryInterface, DDERR_GENERIC
