@@ -292,13 +292,22 @@ class Helper:
         return self.program.output_lines()
 
 
-def thief_path():
-    """thief.exe, built beside the probe (its directory is a sibling of
-    QUELLMOOR_PROBE_DIR in the Windows build)."""
-    path = os.path.normpath(os.path.join(harness.probe_dir(), "..", "displaythief", "thief.exe"))
+def helper_path(directory, name):
+    """A helper program built beside the probe (its directory is a sibling
+    of QUELLMOOR_PROBE_DIR in the Windows build)."""
+    path = os.path.normpath(os.path.join(harness.probe_dir(), "..", directory, name))
     if not os.path.exists(path):
         raise AssertionError(f"{path} has not been built")
     return path
+
+
+def thief_path():
+    return helper_path("displaythief", "thief.exe")
+
+
+def plainscene_path():
+    """The benchmark's yardstick: the saver's scene drawn by a plain program."""
+    return helper_path("plainscene", "plainscene.exe")
 
 
 # --- pictures for the documentation -------------------------------------------
