@@ -1,109 +1,213 @@
 #!/usr/bin/env python3
-"""Frame-rate benchmark of the real saver under Wine on a private Xvfb.
+"""Start-up and frame-rate benchmark: the saver against a plain program that
+draws the same scene, under Wine on a private Xvfb.
 
-Runs Quellmoor.scr and bareloop.exe (clear, empty scene, vertical-blank
-wait, copy to the screen, on the same kind of device: DirectDraw 7 /
-Direct3D 7, exclusive full screen at 16 bits, back surface, 3D device and
-z-buffer) in turns on the same X server and Wine prefix, and counts the
-frames of both from outside with WINEDEBUG=-all,trace+fps, which reports
-"@ approx N fps" about every one and a half seconds where a frame reaches
-the screen. It prints both frame rates and their ratio: what the saver's
-own scene costs on this device.
+The plain program is plainscene.exe (tests/e2e/plainscene): a hand-written
+Direct3D 7 program that opens the primary display driver, takes the display
+exclusively at the screen's size and 16 bits, makes the same surfaces,
+device and textures as the saver, and draws the saver's scene with the
+saver's device calls per frame in a plain PeekMessage loop. Whatever the
+saver needs beyond it, to its first frame or per frame, is the saver's own
+machinery.
 
-    tools/fps_bench.py [--build BUILD] [--rounds N] [--samples K]
+Quellmoor.scr /s and plainscene.exe run in turns, one at a time, on one X
+server and Wine prefix (tests/e2e/harness.py): first one warm-up round whose
+figures are shown but not counted (the first programs of a fresh prefix and
+display fill caches that every later one finds full, Mesa's shader cache
+among them), then ROUNDS counted rounds, each the saver and then the plain
+program. Each run measures two things:
+
+  first frame  the time from the process start to the first frame on the
+               screen. launch.exe (tests/e2e/probe) prints the tick count
+               right before it calls CreateProcess ("start TICKS"); the
+               program runs with WINEDEBUG=-all,+timestamp,+pid,trace+fps,
+               and Wine's DirectDraw writes its first fps line ("@ approx
+               0.00fps": nothing counted yet) when the first frame reaches
+               the front buffer. +timestamp stamps that line with the same
+               tick count as GetTickCount, so the difference is the time to
+               the first presented frame, in milliseconds, measured the same
+               way for both programs.
+  frame rate   Wine's own frame counter: the same trace+fps channel writes
+               "@ approx N fps" about every 1.5 s, counted where frames reach
+               the screen. The first two lines of a run (the first-frame
+               mark and the period with the first frames in it) are skipped;
+               the run's figure is the median of the next SAMPLES lines.
+
+Nothing else is traced, and launch.exe is told not to watch the program's
+windows (QM_LAUNCH_WATCH=0), so that between the start and the end of a
+run only the program itself works the Wine server; the only output is
+about one trace line per 1.5 s. Each run ends with a Shift key press, as a
+person would end the saver; the pointer is parked over the screen's centre
+before the first run, so that it does not move while anything is measured.
+
+Printed: each run's figures, then the medians over the counted rounds and
+their ratios, saver / plain, for both the first-frame time (lower is better,
+1.00 is par) and the frame rate (higher is better, 1.00 is par), and the
+median of the rounds' own ratios (each compares the two under the same
+load). The machine's load average is printed before and after: other
+programs running meanwhile make the figures noisy.
+
+    tools/fps_bench.py [--build BUILD] [--rounds N] [--samples K] [--warm-up W]
 
 BUILD is the native build directory with the Windows sub-build in BUILD/win
-(default: build). A benchmark, not a test: it asserts nothing.
+(default: build; tools/build.sh makes it). A benchmark, not a test: it
+asserts nothing about the figures, and fails only when a program does not
+start, draw or end.
 """
 
 import argparse
+import contextlib
 import os
+import re
+import signal
 import statistics
+import subprocess
 import sys
+import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
 import harness  # noqa: E402
 
-TRACE = "trace+fps"
-# The first reports of a run cover the start-up (mode change, textures,
-# first frames) and are not counted.
-WARM_UP_REPORTS = 2
+TRACE = "-all,+timestamp,+pid,trace+fps"
+# The first-frame mark and the first period, which holds the first frames.
+SKIPPED_REPORTS = 2
+# Wine writes a frame report about every 1.5 s.
+REPORT_SECONDS = 1.5
+# The plain program's own time limit; the benchmark ends it with a key press
+# long before.
+PLAIN_SECONDS_LIMIT = 600
+
+_FPS_LINE = re.compile(r"^(\d+)\.(\d+):([0-9a-f]+):[0-9a-f]+:trace:fps:.*@ approx ([\d.]+)fps")
 
 
-def steady(reports):
-    return reports[WARM_UP_REPORTS:]
+class Run:
+    """One start of a program through launch.exe, its output in files of the
+    session's directory."""
+
+    def __init__(self, session, name, app, args):
+        self.session = session
+        self.name = name
+        base = os.path.join(session.dir, f"{name}-{session.next_run()}")
+        self.out_path, self.trace_path = base + ".out", base + ".trace"
+        env = session.wine_env(debug=TRACE)
+        env.update(QM_LAUNCH_APP=harness.windows_path(app),
+                   QM_LAUNCH_CMDLINE=f'"{harness.windows_path(app)}" {args}',
+                   QM_LAUNCH_WATCH="0")
+        with open(self.out_path, "wb") as out, open(self.trace_path, "wb") as trace:
+            self.process = subprocess.Popen(
+                ["wine", os.path.join(harness.probe_dir(), "launch.exe")], env=env,
+                stdin=subprocess.DEVNULL, stdout=out, stderr=trace, start_new_session=True)
+        session.watchdog_add(self.process.pid)
+
+    def _out(self):
+        with open(self.out_path, errors="replace") as f:
+            return f.read().splitlines()
+
+    def _told(self, word):
+        for line in self._out():
+            if line.startswith(word + " "):
+                return int(line.split()[1])
+        return None
+
+    def reports(self):
+        """(tick count, fps) of each of the program's frame reports so far."""
+        pid = self._told("pid")
+        if pid is None:
+            return []
+        found = []
+        with open(self.trace_path, errors="replace") as f:
+            for line in f:
+                m = _FPS_LINE.match(line)
+                if m and int(m.group(3), 16) == pid:
+                    found.append((int(m.group(1)) * 1000 + int(m.group(2)), float(m.group(4))))
+        return found
+
+    def measure(self, samples):
+        """Waits for the first frame and `samples` counted reports, ends the
+        program with a key press and returns (first-frame ms, median fps)."""
+        wanted = SKIPPED_REPORTS + samples
+
+        def reported():
+            if self.process.poll() is not None:
+                raise AssertionError(f"{self.name} ended (exit {self.process.returncode}) "
+                                     f"before it drew enough frames: see {self.trace_path}")
+            return len(self.reports()) >= wanted
+        try:
+            harness.wait_until(reported, harness.START_TIMEOUT + REPORT_SECONDS * wanted,
+                               f"{self.name}'s frame reports", interval=0.1)
+            self.session.key("Shift_L")
+            code = self.process.wait(harness.END_TIMEOUT)
+            if code != 0:
+                raise AssertionError(f"{self.name} ended with exit code {code}")
+        finally:
+            if self.process.poll() is None:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(10)
+        reports = self.reports()
+        first_frame = reports[0][0] - self._told("start")
+        fps = statistics.median(f for _, f in reports[SKIPPED_REPORTS:wanted])
+        return first_frame, fps
 
 
-def run_saver(session, samples):
-    saver = session.saver("/s", trace=TRACE)
-    window = saver.wait_for_full_screen_window()
-
-    def reported():
-        if not saver.alive():
-            raise AssertionError(f"the saver ended (exit {saver.process.returncode})")
-        return len(saver.fps()) >= WARM_UP_REPORTS + samples
-    harness.wait_until(reported, harness.START_TIMEOUT + 2 * samples, "the saver's frame reports")
-    reports = steady(saver.fps())[:samples]
-    session.point_at(window["rect"])
-    session.key("Shift_L")
-    saver.wait()
-    return reports
-
-
-def run_bare_loop(session, bareloop, samples):
-    # Each report covers about 1.5 s; a little more time than the reports
-    # need, for the start-up.
-    seconds = 1.6 * (WARM_UP_REPORTS + samples) + 1
-    loop = session.launch(bareloop, f"{seconds:.0f}", trace=TRACE)
-    code = loop.wait(harness.START_TIMEOUT + seconds)
-    if code != 0:
-        raise AssertionError(f"bareloop.exe failed ({code}): {loop._out_lines}")
-    own = [line for line in loop._out_lines if line.startswith(("frames ", "device "))]
-    return steady(loop.fps())[:samples], own
+def load():
+    return " ".join(f"{v:.2f}" for v in os.getloadavg())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
-    parser.add_argument("--bareloop", help="bareloop.exe (default: in the Windows build)")
-    parser.add_argument("--rounds", type=int, default=2, help="turns of saver and bare loop")
+    parser.add_argument("--saver", help="Quellmoor.scr (default: in the Windows build)")
+    parser.add_argument("--plain", help="plainscene.exe (default: in the Windows build)")
+    parser.add_argument("--rounds", type=int, default=4, help="counted rounds of saver and plain program")
     parser.add_argument("--samples", type=int, default=5, help="frame reports counted per run")
+    parser.add_argument("--warm-up", type=int, default=1, help="rounds run first and not counted")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
     win = os.path.join(build, "win")
-    os.environ.setdefault("QUELLMOOR_SCR", os.path.join(win, "app", "Quellmoor.scr"))
+    saver = os.path.abspath(args.saver or os.path.join(win, "app", "Quellmoor.scr"))
+    plain = os.path.abspath(args.plain or os.path.join(win, "tests", "e2e", "plainscene",
+                                                        "plainscene.exe"))
+    os.environ["QUELLMOOR_SCR"] = saver
     os.environ.setdefault("QUELLMOOR_PROBE_DIR", os.path.join(win, "tests", "e2e", "probe"))
     os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
-    bareloop = args.bareloop or os.path.join(win, "tests", "e2e", "bareloop", "bareloop.exe")
-    for path in (os.environ["QUELLMOOR_SCR"], bareloop):
+    for path in (saver, plain):
         if not os.path.exists(path):
             sys.exit(f"fps_bench: {path} has not been built")
 
-    rounds = []
+    programs = (("saver", saver, "/s"), ("plain", plain, str(PLAIN_SECONDS_LIMIT)))
+    counted = {name: [] for name, _, _ in programs}
     with harness.Session("fps_bench") as session:
-        print(f"screen {session.size[0]}x{session.size[1]}, Wine trace+fps, "
-              f"{args.rounds} rounds of {args.samples} reports each")
-        for round_ in range(1, args.rounds + 1):
-            saver = run_saver(session, args.samples)
-            loop, own = run_bare_loop(session, bareloop, args.samples)
-            rounds.append((saver, loop))
-            ratio = statistics.median(saver) / statistics.median(loop)
-            print(f"round {round_}: saver {statistics.median(saver):6.1f} fps {saver}")
-            print(f"round {round_}: bare loop {statistics.median(loop):6.1f} fps {loop} "
-                  f"({'; '.join(own)})")
-            print(f"round {round_}: ratio {ratio:.2f}")
+        print(f"screen {session.size[0]}x{session.size[1]}, {args.warm_up} warm-up and "
+              f"{args.rounds} counted rounds, {args.samples} frame reports per run; "
+              f"load average {load()}")
+        print(f"{'round':>8}  {'program':<6} {'first frame':>12} {'frame rate':>11}")
+        session.move(session.size[0] // 2, session.size[1] // 2)
+        for round_ in range(-args.warm_up + 1, args.rounds + 1):
+            label = "warm-up" if round_ <= 0 else str(round_)
+            for name, app, app_args in programs:
+                first_frame, fps = Run(session, name, app, app_args).measure(args.samples)
+                print(f"{label:>8}  {name:<6} {first_frame:9d} ms {fps:7.1f} fps", flush=True)
+                if round_ > 0:
+                    counted[name].append((first_frame, fps))
 
-    # The machine's load may change between rounds; the ratio of each round
-    # compares the two under the same load.
-    saver = statistics.median([f for s, _ in rounds for f in s])
-    loop = statistics.median([f for _, l in rounds for f in l])
-    ratio = statistics.median([statistics.median(s) / statistics.median(l) for s, l in rounds])
-    print(f"saver     {saver:7.1f} fps (median of all reports)")
-    print(f"bare loop {loop:7.1f} fps (median of all reports)")
-    print(f"ratio saver / bare loop {ratio:.2f} (median of the rounds' ratios)")
+    def median(name, i):
+        return statistics.median(run[i] for run in counted[name])
+
+    def round_ratios(i):
+        return statistics.median(s[i] / p[i] for s, p in zip(counted["saver"], counted["plain"]))
+
+    print(f"medians of {args.rounds} rounds:")
+    print(f"  first frame  saver {median('saver', 0):7.0f} ms   plain {median('plain', 0):7.0f} ms"
+          f"   saver/plain {median('saver', 0) / median('plain', 0):.3f}"
+          f"   (median of the rounds' ratios {round_ratios(0):.3f})")
+    print(f"  frame rate   saver {median('saver', 1):7.1f} fps  plain {median('plain', 1):7.1f} fps"
+          f"  saver/plain {median('saver', 1) / median('plain', 1):.3f}"
+          f"   (median of the rounds' ratios {round_ratios(1):.3f})")
+    print(f"load average {load()}")
 
 
 if __name__ == "__main__":

@@ -296,6 +296,11 @@ def thief_path():
     return harness.helper_path("displaythief", "thief.exe")
 
 
+def plainscene_path():
+    """The benchmark's yardstick: the saver's scene drawn by a plain program."""
+    return harness.helper_path("plainscene", "plainscene.exe")
+
+
 # --- pictures for the documentation -------------------------------------------
 
 DOCS_SHOTS = "QUELLMOOR_DOCS_SHOTS"

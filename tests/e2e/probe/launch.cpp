@@ -8,9 +8,16 @@
 //
 //   QM_LAUNCH_APP      path of the program
 //   QM_LAUNCH_CMDLINE  the complete command line, program name included
+//   QM_LAUNCH_WATCH    "0": do not watch the child's windows (no "window"
+//                      lines), so that nothing but the child asks the Wine
+//                      server for anything while a benchmark measures it
 //
 // On stdout, one line each, flushed at once:
 //
+//   start TICKS             the tick count (GetTickCount, in milliseconds) right
+//                           before the child was created: the clock of Wine's
+//                           +timestamp trace, so that the child's trace lines
+//                           can be timed from its start
 //   pid N                   the child runs (N in decimal)
 //   window MS {json}        a top-level window of the child appeared or changed
 //                           (WindowJson.h, without children); MS is the time in
@@ -76,23 +83,28 @@ int main() {
         std::fprintf(stderr, "launch: set QM_LAUNCH_APP and QM_LAUNCH_CMDLINE\n");
         return 255;
     }
+    const bool watchWindows = Env(L"QM_LAUNCH_WATCH") != L"0";
     SetEnvironmentVariableW(L"QM_LAUNCH_APP", nullptr);
     SetEnvironmentVariableW(L"QM_LAUNCH_CMDLINE", nullptr);
+    SetEnvironmentVariableW(L"QM_LAUNCH_WATCH", nullptr);
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::wstring buffer = cmdline;  // CreateProcess may write into it
+    const DWORD start = GetTickCount();
     if (!CreateProcessW(app.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi)) {
         std::fprintf(stderr, "launch: CreateProcess failed, error %lu\n",
                      static_cast<unsigned long>(GetLastError()));
         return 255;
     }
+    std::printf("start %lu\n", static_cast<unsigned long>(start));
     std::printf("pid %lu\n", static_cast<unsigned long>(pi.dwProcessId));
     std::fflush(stdout);
 
     Watch watch{pi.dwProcessId, GetTickCount(), 0, {}, {}};
+    if (!watchWindows) WaitForSingleObject(pi.hProcess, INFINITE);
     while (WaitForSingleObject(pi.hProcess, 1) == WAIT_TIMEOUT) {
         watch.ms = GetTickCount() - watch.start;
         watch.now.clear();
