@@ -12,10 +12,10 @@ machinery.
 
 Quellmoor.scr /s and plainscene.exe run in turns, one at a time, on one X
 server and Wine prefix (tests/e2e/harness.py): first one warm-up round whose
-figures are shown but not counted (the first programs of a fresh prefix and
-display fill caches that every later one finds full, Mesa's shader cache
-among them), then ROUNDS counted rounds, each the saver and then the plain
-program. Each run measures two things:
+figures are shown but not counted (the first programs in a fresh prefix and
+display start and draw slower than every later one), then ROUNDS counted
+rounds, each the saver and then the plain program. Each run measures two
+things:
 
   first frame  the time from the process start to the first frame on the
                screen. launch.exe (tests/e2e/probe) prints the tick count

@@ -184,6 +184,23 @@ def scene_faults(image):
     return faults
 
 
+def wait_for_scene(session, when):
+    """Takes screenshots until one shows the whole scene and returns it;
+    fails with the faults of the last one when none does in time."""
+    last = {}
+
+    def shown():
+        image = session.screenshot("scene")
+        last["faults"] = scene_faults(image)
+        last["image"] = image
+        return image if not last["faults"] else None
+    try:
+        return harness.wait_until(shown, harness.START_TIMEOUT, f"the scene {when}", interval=0.1)
+    except AssertionError:
+        raise AssertionError(f"the scene is not shown {when}: {last.get('faults')} "
+                             f"(see {last['image'].path if last else 'no screenshot'})") from None
+
+
 def silhouette(image):
     """Per column, the first row from the top that is lit: the outline of the
     terrain against the sky."""

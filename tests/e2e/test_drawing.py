@@ -72,21 +72,7 @@ class Drawing(unittest.TestCase):
                          f"picture cannot have, in {image.path}")
 
     def wait_for_scene(self, when):
-        """Screenshots until one shows the whole scene; the last faults
-        found are the failure."""
-        last = {}
-
-        def shown():
-            image = self.session.screenshot("scene")
-            last["faults"] = ds.scene_faults(image)
-            last["image"] = image
-            return image if not last["faults"] else None
-        try:
-            return harness.wait_until(shown, harness.START_TIMEOUT, f"the scene {when}",
-                                      interval=0.1)
-        except AssertionError:
-            self.fail(f"the scene is not shown {when}: {last.get('faults')} "
-                      f"(see {last['image'].path if last else 'no screenshot'})")
+        return ds.wait_for_scene(self.session, when)
 
     def wait_for_frames(self, saver, after, when):
         harness.wait_until(lambda: saver.blits() >= after + SOME_FRAMES, harness.START_TIMEOUT,

@@ -31,19 +31,7 @@ class PlainScene(unittest.TestCase):
     def picture_of(self, program, when):
         """Waits until a screenshot shows the whole scene; returns it."""
         program.wait_until_drawing()
-        last = {}
-
-        def shown():
-            image = self.session.screenshot(when)
-            last["faults"] = ds.scene_faults(image)
-            last["image"] = image
-            return image if not last["faults"] else None
-        try:
-            return harness.wait_until(shown, harness.START_TIMEOUT, f"the scene of {when}",
-                                      interval=0.1)
-        except AssertionError:
-            self.fail(f"{when} does not show the scene: {last.get('faults')} "
-                      f"(see {last['image'].path if last else 'no screenshot'})")
+        return ds.wait_for_scene(self.session, f"by {when}")
 
     def end(self, program, when):
         self.session.key("Shift_L")
