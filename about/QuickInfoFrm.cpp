@@ -37,11 +37,25 @@ std::string FormatText(const std::string& format, std::initializer_list<std::str
   return out;
 }
 
+// The shell is loaded on the first link opened, not with the program: most
+// starts of the saver never open one, and loading the shell's libraries
+// costs every start its time.
+decltype(&ShellExecuteW) ShellExecuteFunction() {
+  static const auto function = [] {
+    HMODULE shell = LoadLibraryW(L"shell32.dll");
+    return shell ? reinterpret_cast<decltype(&ShellExecuteW)>(
+                       reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteW")))
+                 : nullptr;
+  }();
+  return function;
+}
+
 // The shell's answer is not looked at: when no program takes the link,
 // nothing is shown and the dialog stays as it was.
 void ShellOpen(HWND owner, const std::string& target) {
-  ShellExecuteW(owner, Widen(LoadResString(IDS_SHELL_OPEN)).c_str(), Widen(target).c_str(), nullptr,
-                nullptr, SW_SHOWNORMAL);
+  if (auto shellExecute = ShellExecuteFunction())
+    shellExecute(owner, Widen(LoadResString(IDS_SHELL_OPEN)).c_str(), Widen(target).c_str(),
+                 nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
