@@ -174,14 +174,90 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  Place(left, top, width, height);
+}
+
+void TControl::Place(int left, int top, int width, int height) {
+  const bool changed = left != Left || top != Top || width != Width || height != Height;
   Left = left;
   Top = top;
   Width = width;
   Height = height;
+  // A window of its own lays its children out when it is told its new size;
+  // otherwise they are laid out here.
   if (handle_)
     SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   else
     Realign();
+  if (changed) BoundsChanged();
+}
+
+HWND TControl::WindowHandle() const {
+  const TControl* c = this;
+  while (c && !c->handle_ && !c->Windowed()) c = c->Parent;
+  return c ? c->handle_ : nullptr;
+}
+
+POINT TControl::OriginInWindow() const {
+  POINT origin{0, 0};
+  for (const TControl* c = this; c && !c->Windowed(); c = c->Parent) {
+    origin.x += c->Left;
+    origin.y += c->Top;
+  }
+  return origin;
+}
+
+void TControl::MouseDown(UINT, POINT) {}
+
+void TControl::PaintWindowless(HDC dc, const RECT& area) {
+  FillRect(dc, &area, BrushFor(ColorToRGB(Color)));
+}
+
+TControl* TControl::WindowlessAt(POINT& at) {
+  // The control stored last lies on top.
+  for (auto it = Controls.rbegin(); it != Controls.rend(); ++it) {
+    TControl* c = *it;
+    if (c->Windowed() || at.x < c->Left || at.y < c->Top || at.x >= c->Left + c->Width ||
+        at.y >= c->Top + c->Height)
+      continue;
+    at.x -= c->Left;
+    at.y -= c->Top;
+    TControl* inner = c->WindowlessAt(at);
+    return inner ? inner : c;
+  }
+  return nullptr;
+}
+
+void TControl::ExcludeSelfPainting(HDC dc, POINT origin) {
+  for (TControl* c : Controls) {
+    if (c->Windowed()) continue;
+    const POINT at{origin.x + c->Left, origin.y + c->Top};
+    if (c->PaintsItself())
+      ExcludeClipRect(dc, at.x, at.y, at.x + c->Width, at.y + c->Height);
+    else
+      c->ExcludeSelfPainting(dc, at);
+  }
+}
+
+void TControl::PaintWindowlessChildren(HDC dc, POINT origin) {
+  for (TControl* c : Controls) {
+    if (c->Windowed()) continue;
+    const POINT at{origin.x + c->Left, origin.y + c->Top};
+    c->PaintWindowless(dc, RECT{at.x, at.y, at.x + c->Width, at.y + c->Height});
+    c->PaintWindowlessChildren(dc, at);
+  }
+}
+
+void TControl::EraseBackground(HDC dc) {
+  // Nothing is painted where a windowless control covers its area itself (a
+  // display component showing its frames): no flash of colour, no work.
+  const int saved = SaveDC(dc);
+  ExcludeSelfPainting(dc, POINT{0, 0});
+  RECT r;
+  GetClientRect(handle_, &r);
+  FillRect(dc, &r, BrushFor(ColorToRGB(Color)));
+  PaintWindowlessChildren(dc, POINT{0, 0});
+  RestoreDC(dc, saved);
 }
 
 int TControl::ClientWidth() const {
@@ -251,8 +327,9 @@ void TControl::CreateWindowHandle(const wchar_t* className, DWORD style, DWORD e
 }
 
 void TControl::CreateHandle() {
-  // A control of our own window class: a plain child window.
-  if (!handle_)
+  // A control of our own window class: a plain child window, where it needs
+  // a window at all.
+  if (!handle_ && Windowed())
     CreateWindowHandle(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                        WS_EX_CONTROLPARENT, Parent ? Parent->Handle() : nullptr, Left, Top, Width,
                        Height, Widen(Caption));
@@ -270,13 +347,7 @@ void TControl::Realign() {
   realigning_ = true;
   RECT rest{0, 0, ClientWidth(), ClientHeight()};
   auto place = [](TControl* c, int l, int t, int w, int h) {
-    c->Left = l;
-    c->Top = t;
-    c->Width = std::max(w, 0);
-    c->Height = std::max(h, 0);
-    if (c->handle_)
-      SetWindowPos(c->handle_, nullptr, c->Left, c->Top, c->Width, c->Height,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    c->Place(l, t, std::max(w, 0), std::max(h, 0));
   };
   auto withAlign = [&](TAlign a) {
     std::vector<TControl*> list;
@@ -323,9 +394,27 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
           ::SetCursor(CursorHandle(Screen.Cursor()));
           return TRUE;
         }
-        if (reinterpret_cast<HWND>(wParam) == handle_ && (Cursor != crDefault || !classProc_)) {
-          ::SetCursor(CursorHandle(Cursor));
-          return TRUE;
+        if (reinterpret_cast<HWND>(wParam) == handle_) {
+          POINT at;
+          GetCursorPos(&at);
+          ScreenToClient(handle_, &at);
+          const TControl* under = classProc_ ? nullptr : WindowlessAt(at);
+          const TCursor cursor = under && under->Cursor != crDefault ? under->Cursor : Cursor;
+          if (cursor != crDefault || !classProc_) {
+            ::SetCursor(CursorHandle(cursor));
+            return TRUE;
+          }
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (!classProc_) {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (TControl* under = WindowlessAt(at)) {
+          under->MouseDown(message, at);
+          return 0;
         }
       }
       break;
@@ -359,9 +448,7 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_ERASEBKGND:
       if (!classProc_) {
-        RECT r;
-        GetClientRect(handle_, &r);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, BrushFor(ColorToRGB(Color)));
+        EraseBackground(reinterpret_cast<HDC>(wParam));
         return 1;
       }
       break;

@@ -110,6 +110,17 @@ class TControl : public TComponent {
 
   HWND Handle() const { return handle_; }
   bool HandleAllocated() const { return handle_ != nullptr; }
+
+  // Whether the control has a window of its own. One without (a windowless
+  // control) draws into the window of its nearest windowed ancestor and is
+  // given its mouse presses and cursor by that window. A child window costs
+  // the platform's presentation dearly where the control needs none.
+  virtual bool Windowed() const { return true; }
+  // The window the control draws into: its own, or its nearest windowed
+  // ancestor's (none before that window is made).
+  HWND WindowHandle() const;
+  // Where the control lies in WindowHandle()'s client area.
+  POINT OriginInWindow() const;
   void SetParent(TControl* parent);
   void SetBounds(int left, int top, int width, int height);
   virtual int ClientWidth() const;
@@ -131,6 +142,15 @@ class TControl : public TComponent {
   // class's procedure.
   virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // A windowless control's share of its window's messages: a press of the
+  // left, right or middle button (WM_LBUTTONDOWN, ...) at a point of the
+  // control; painting the control's area of its window's background; and
+  // whether the control covers its area itself once shown, so that nothing
+  // of the window's painting must show there.
+  virtual void MouseDown(UINT message, POINT at);
+  virtual void PaintWindowless(HDC dc, const RECT& area);
+  virtual bool PaintsItself() const { return false; }
+
  protected:
   // Creates the window itself: a window of our own class (className null)
   // or a standard control of the given class, subclassed.
@@ -142,9 +162,22 @@ class TControl : public TComponent {
   double Scale();
   int Scaled(int designPixels);
 
+  // The control's position or size changed.
+  virtual void BoundsChanged() {}
+
   HWND handle_ = nullptr;
 
  private:
+  // The windowless control (this one's, at any depth) at a point of this
+  // control's client area, with the point in its own; none where no
+  // windowless control lies.
+  TControl* WindowlessAt(POINT& at);
+  // Fills the background and paints the windowless controls within.
+  void EraseBackground(HDC dc);
+  void ExcludeSelfPainting(HDC dc, POINT origin);
+  void PaintWindowlessChildren(HDC dc, POINT origin);
+  void Place(int left, int top, int width, int height);
+
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
   WNDPROC classProc_ = nullptr;
   HFONT font_ = nullptr;

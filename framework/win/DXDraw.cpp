@@ -135,13 +135,7 @@ bool TDXDraw::ReadProperty(const TLayoutProperty& p) {
 
 HWND TDXDraw::FormHandle() {
   TForm* form = ParentForm();
-  return form ? form->Handle() : GetAncestor(handle_, GA_ROOT);
-}
-
-void TDXDraw::CreateHandle() {
-  if (!handle_)
-    CreateWindowHandle(nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-                       Parent ? Parent->Handle() : nullptr, Left, Top, Width, Height, L"");
+  return form ? form->Handle() : GetAncestor(WindowHandle(), GA_ROOT);
 }
 
 void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -167,25 +161,7 @@ void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT TDXDraw::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      MouseDown(message, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-      return 0;
-    case WM_WINDOWPOSCHANGED:
-      presentRectValid_ = false;
-      break;
-    case WM_ERASEBKGND:
-      // Once up, the surface covers the control; no flicker of the colour.
-      if (initialized_) return 1;
-      break;
-    default:
-      break;
-  }
-  return TControl::WndProc(message, wParam, lParam);
-}
+void TDXDraw::BoundsChanged() { presentRectValid_ = false; }
 
 void TDXDraw::MouseDown(UINT message, POINT at) {
   if (!OnMouseDown) return;
@@ -285,9 +261,10 @@ void TDXDraw::CreateSurfaces() {
   if (FAILED(ddraw_->CreateSurface(&desc, &primary_, nullptr))) CannotBeMade("Primary Surface");
 
   if (!(Options & doFullScreen)) {
-    // In the window, the copy to the screen is clipped to the control.
+    // In the window, the copy to the screen is clipped to the window the
+    // control lies in (the copy itself covers only the control).
     if (SUCCEEDED(ddraw_->CreateClipper(0, &clipper_, nullptr))) {
-      clipper_->SetHWnd(0, handle_);
+      clipper_->SetHWnd(0, WindowHandle());
       primary_->SetClipper(clipper_);
     }
   }
@@ -354,12 +331,16 @@ void TDXDraw::Initialize() {
       // The other monitors go black; what reaches them is the form's input.
       TForm* form = ParentForm();
       covers_.Cover(
-          FormHandle(), handle_,
+          FormHandle(),
           [form](UINT, WPARAM key) {
             auto code = static_cast<std::uint16_t>(key);
             if (form) form->DoKeyDown(code, CurrentShiftState());
           },
-          [this](UINT message, POINT at) { MouseDown(message, at); });
+          [this](UINT message, POINT at) {
+            ScreenToClient(WindowHandle(), &at);
+            const POINT origin = OriginInWindow();
+            MouseDown(message, POINT{at.x - origin.x, at.y - origin.y});
+          });
     }
   } catch (...) {
     ReleaseAll();
@@ -471,11 +452,9 @@ void TDXDraw::TakePresentRect() {
   // Where the surface goes on the screen: the control's client area, the
   // surface centred in it with doCenter. Kept until the form or the control
   // moves or changes size.
-  RECT client;
-  GetClientRect(handle_, &client);
-  POINT origin{0, 0};
-  ClientToScreen(handle_, &origin);
-  const int cw = client.right - client.left, ch = client.bottom - client.top;
+  POINT origin = OriginInWindow();
+  ClientToScreen(WindowHandle(), &origin);
+  const int cw = ClientWidth(), ch = ClientHeight();
   const int sw = static_cast<int>(surfaceWidth_), sh = static_cast<int>(surfaceHeight_);
   presentRect_ = RECT{origin.x, origin.y, origin.x + sw, origin.y + sh};
   if ((Options & doCenter) && (sw < cw || sh < ch)) {

@@ -96,9 +96,14 @@ class TDXDraw : public TControl,
   // repeated, failed before the component was up.
   bool InitializeFailed() const override { return initializeFailed_; }
 
-  void CreateHandle() override;
+  // Windowless: it draws into its form's window, which the display is
+  // taken for anyway, and a child window would cost every present a copy
+  // where the platform draws windows with children offscreen.
+  bool Windowed() const override { return false; }
+  // Once up, the surface covers the control: no flicker of its colour.
+  bool PaintsItself() const override { return initialized_; }
+  void MouseDown(UINT message, POINT at) override;
   void FormMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void OpenDisplay(bool selectDriver, GUID* deviceGuid);
@@ -111,8 +116,7 @@ class TDXDraw : public TControl,
   void TakePresentRect();
   bool RestoreSurfaces();
   HWND FormHandle();
-  // OnMouseDown for a button-down message at a point of the control.
-  void MouseDown(UINT message, POINT at);
+  void BoundsChanged() override;
 
   IDirectDraw7* ddraw_ = nullptr;
   IDirect3D7* d3d_ = nullptr;

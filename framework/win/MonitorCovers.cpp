@@ -35,9 +35,8 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM context) {
 
 }  // namespace
 
-void TMonitorCovers::Cover(HWND form, HWND control, TKeyInput onKey, TButtonInput onButton) {
+void TMonitorCovers::Cover(HWND form, TKeyInput onKey, TButtonInput onButton) {
   Uncover();
-  control_ = control;
   onKey_ = std::move(onKey);
   onButton_ = std::move(onButton);
   TMonitorList monitors{MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), {}};
@@ -81,7 +80,7 @@ LRESULT CALLBACK TMonitorCovers::WindowProc(HWND hwnd, UINT message, WPARAM wPar
     case WM_MBUTTONDOWN:
       if (covers && covers->onButton_) {
         POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        MapWindowPoints(hwnd, covers->control_, &at, 1);
+        ClientToScreen(hwnd, &at);
         Guarded([&] { covers->onButton_(message, at); });
       }
       return 0;

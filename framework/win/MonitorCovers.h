@@ -22,8 +22,7 @@ namespace framework {
 class TMonitorCovers {
  public:
   // A key press (its key-down message), or a button press (WM_LBUTTONDOWN,
-  // WM_RBUTTONDOWN or WM_MBUTTONDOWN) with the position in `control`'s
-  // client area.
+  // WM_RBUTTONDOWN or WM_MBUTTONDOWN) with the position on the screen.
   using TKeyInput = std::function<void(UINT message, WPARAM key)>;
   using TButtonInput = std::function<void(UINT message, POINT position)>;
 
@@ -33,13 +32,12 @@ class TMonitorCovers {
   ~TMonitorCovers() { Uncover(); }
 
   // Covers every monitor but the one `form` lies on.
-  void Cover(HWND form, HWND control, TKeyInput onKey, TButtonInput onButton);
+  void Cover(HWND form, TKeyInput onKey, TButtonInput onButton);
   void Uncover();
   const std::vector<HWND>& Windows() const { return windows_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  HWND control_ = nullptr;
   TKeyInput onKey_;
   TButtonInput onButton_;
   std::vector<HWND> windows_;

@@ -19,21 +19,35 @@ bool TPanel::ReadProperty(const TLayoutProperty& p) {
   return TControl::ReadProperty(p);
 }
 
+bool TPanel::Windowed() const {
+  for (const TControl* child : Controls)
+    if (child->Windowed()) return true;
+  return false;
+}
+
+void TPanel::DrawCaption(HDC dc, RECT area) {
+  if (Caption.empty()) return;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(Font.Color));
+  HGDIOBJ old = SelectObject(dc, FontHandle());
+  const std::wstring text = Widen(Caption);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, old);
+}
+
+void TPanel::PaintWindowless(HDC dc, const RECT& area) {
+  TControl::PaintWindowless(dc, area);
+  DrawCaption(dc, area);
+}
+
 LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(handle_, &ps);
-    if (!Caption.empty()) {
-      RECT r;
-      GetClientRect(handle_, &r);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, ColorToRGB(Font.Color));
-      HGDIOBJ old = SelectObject(dc, FontHandle());
-      const std::wstring text = Widen(Caption);
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      SelectObject(dc, old);
-    }
+    RECT r;
+    GetClientRect(handle_, &r);
+    DrawCaption(dc, r);
     EndPaint(handle_, &ps);
     return 0;
   }

@@ -1,8 +1,10 @@
 // The standard controls that forms are built of.
 //
-// TPanel: a plain container window of our own class, its colour as
-// background; a caption is drawn centred (the layouts use " ", so none
-// shows). Bevels of panels are not drawn (only bvNone is used).
+// TPanel: a plain container of our own, its colour as background; a caption
+// is drawn centred (the layouts use " ", so none shows). It has a window of
+// its own only when one of its children has one; otherwise it is painted
+// into its parent's window. Bevels of panels are not drawn (only bvNone is
+// used).
 // TLabel: a Win32 static text; AutoSize fits it to its text; clickable
 // (SS_NOTIFY) when it has an OnClick; Transparent takes the parent's colour.
 // TButton: a Win32 push button; Default and Cancel make Enter and Esc click
@@ -21,7 +23,13 @@ class TPanel : public TControl {
  public:
   const char* ClassName() const override { return "TPanel"; }
   bool ReadProperty(const TLayoutProperty& property) override;
+  // A window of its own only to hold child controls that have windows.
+  bool Windowed() const override;
+  void PaintWindowless(HDC dc, const RECT& area) override;
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void DrawCaption(HDC dc, RECT area);
 };
 
 class TLabel : public TControl {
