@@ -441,7 +441,10 @@ scene::TDirect3DDevice& TDXDraw::Device() { return *sceneDevice_; }
 
 void TDXDraw::Flip() {
   if (!initialized_ || !primary_ || !back_) return;
-  if (SurfacesLost() && !RestoreSurfaces()) return;
+  // Before the copy only the surface it goes to is asked: the display taken
+  // away loses the primary surface with the others, and the can-draw test at
+  // the start of the frame asked them all.
+  if (primary_->IsLost() == DDERR_SURFACELOST && !RestoreSurfaces()) return;
   if (Options & doWaitVBlank) ddraw_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
   if (!presentRectValid_) TakePresentRect();
   RECT src{0, 0, static_cast<LONG>(surfaceWidth_), static_cast<LONG>(surfaceHeight_)};
