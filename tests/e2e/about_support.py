@@ -15,7 +15,6 @@ links.txt, exactly as given.
 import contextlib
 import os
 import subprocess
-import time
 
 import harness
 
@@ -63,12 +62,7 @@ class LinkRecorder:
 
     def nothing_arrives(self, seconds=harness.SETTLE_SECONDS):
         """True if no link arrives within `seconds`."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.links():
-                return False
-            time.sleep(0.05)
-        return not self.links()
+        return harness.stays_alive(lambda: not self.links(), seconds)
 
 
 # --- the dialog as Windows sees it ------------------------------------------------

@@ -76,12 +76,7 @@ class Hack:
         self.process.send_signal(number)
 
     def keeps_running(self, seconds=harness.SETTLE_SECONDS):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if not self.alive():
-                return False
-            time.sleep(0.05)
-        return self.alive()
+        return harness.stays_alive(self.alive, seconds)
 
     def kill(self):
         if self.alive():

@@ -126,6 +126,17 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def stays_alive(alive, seconds=SETTLE_SECONDS):
+    """True if `alive()` still holds `seconds` from now; returns as soon as it
+    does not."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not alive():
+            return False
+        time.sleep(0.05)
+    return alive()
+
+
 def _run(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
     """Runs a command to its end and returns its CompletedProcess. Output
     goes through files, not pipes: a wine command may start the prefix's
@@ -455,12 +466,7 @@ class Saver:
     def keeps_running(self, seconds=SETTLE_SECONDS):
         """True if the saver is still running `seconds` from now; returns as
         soon as it ends."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if not self.alive():
-                return False
-            time.sleep(0.05)
-        return self.alive()
+        return stays_alive(self.alive, seconds)
 
     def kill(self):
         if self.alive():
