@@ -236,17 +236,22 @@ void TDXDraw::TakeDisplay() {
 }
 
 void TDXDraw::SetDisplayMode() {
+  auto set = [this](const TDisplayMode& mode) {
+    if (FAILED(ddraw_->SetDisplayMode(mode.Width, mode.Height, mode.BitCount, 0, 0))) return false;
+    modeSet_ = true;
+    Display.Width = mode.Width;
+    Display.Height = mode.Height;
+    Display.BitCount = mode.BitCount;
+    return true;
+  };
+  // The exact mode comes first whether or not the display lists it, so the
+  // list is asked for only when it cannot be set.
+  const TDisplayMode exact{Display.Width, Display.Height, Display.BitCount};
+  if (set(exact)) return;
   std::vector<TDisplayMode> listed;
   ddraw_->EnumDisplayModes(0, nullptr, &listed, EnumMode);
-  for (const TDisplayMode& mode : DisplayModeCandidates(Display, listed)) {
-    if (SUCCEEDED(ddraw_->SetDisplayMode(mode.Width, mode.Height, mode.BitCount, 0, 0))) {
-      modeSet_ = true;
-      Display.Width = mode.Width;
-      Display.Height = mode.Height;
-      Display.BitCount = mode.BitCount;
-      return;
-    }
-  }
+  for (const TDisplayMode& mode : DisplayModeCandidates(Display, listed))
+    if (!(mode == exact) && set(mode)) return;
   char text[96];
   std::snprintf(text, sizeof text, "Display mode cannot be changed (%dx%d %dbit)", Display.Width,
                 Display.Height, Display.BitCount);
