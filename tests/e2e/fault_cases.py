@@ -2,7 +2,8 @@
 which run, and what the display component's failure handling makes of it.
 
 Start-up calls fail one by one, and the start-up steps that try several
-times (the display drivers, the display modes) also on every try; each call
+times (the display drivers, the display modes) also on every try, and the
+list of modes that only a failed mode asks for; each call
 of a frame fails once, and each distinct one on every frame from then on;
 each call of restoring lost surfaces fails on one restore; each call of
 finalisation fails at the end. The calls come from recorded runs
@@ -60,8 +61,9 @@ START_UP = {
     "DirectDraw QueryInterface iid=IDirect3D7": (RUNS, NO_3D_DEVICE),
     "Direct3D EnumDevices": (RUNS, NO_3D_DEVICE),
     "DirectDraw SetCooperativeLevel": (DIRECTDRAW,),
-    # Without the list of modes the exact mode is still tried.
-    "DirectDraw EnumDisplayModes": (RUNS,),
+    # The list of modes is asked for only when the exact mode cannot be
+    # set; without it there is no other mode to try (fallback_cases).
+    "DirectDraw EnumDisplayModes": (NO_MODE,),
     "DirectDraw SetDisplayMode": (RUNS, NO_MODE),
     "DirectDraw CreateSurface primary": (NO_PRIMARY,),
     # In a window, without a clipper the copy to the screen is not clipped.
@@ -167,6 +169,15 @@ def frame_cases(phases):
             cases.append(Case(RUN, "every frame", call.description,
                               {"QM_FAULT_CALL": f"{call.number}+"}, call))
     return cases
+
+
+def fallback_cases(phases):
+    """The exact display mode failing, and then the list of modes that the
+    component asks for only then: the call that follows the failed one."""
+    mode = next(call for call in phases.startup if call.kind == "DirectDraw SetDisplayMode")
+    return [Case(RUN, "start-up, on the fallback",
+                 f"call {mode.number} {mode.description}, then EnumDisplayModes",
+                 {"QM_FAULT_CALL": f"{mode.number},{mode.number + 1}"}, outcomes=(NO_MODE,))]
 
 
 def every_try_cases():

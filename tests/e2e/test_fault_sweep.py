@@ -332,7 +332,8 @@ class FaultSweep(unittest.TestCase):
             [lambda s, d: fc.restore_calls(fs.record(s, RUN, {"QM_FAULT_CALL": str(lost.number)}))],
             1))
 
-        cases = (fc.startup_cases(RUN, run) + fc.every_try_cases() + fc.frame_cases(run)
+        cases = (fc.startup_cases(RUN, run) + fc.fallback_cases(run) + fc.every_try_cases()
+                 + fc.frame_cases(run)
                  + fc.restore_cases(lost, restore) + fc.finalisation_cases(RUN, run)
                  + fc.startup_cases(PREVIEW, preview) + fc.finalisation_cases(PREVIEW, preview))
         only = os.environ.get("QUELLMOOR_FAULT_CASES")
