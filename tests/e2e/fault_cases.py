@@ -3,7 +3,7 @@ which run, and what the display component's failure handling makes of it.
 
 Start-up calls fail one by one, and the start-up steps that try several
 times (the display drivers, the display modes) also on every try, and the
-list of modes that only a failed mode asks for; each call
+lists of drivers and modes that only a failed first choice asks for; each call
 of a frame fails once, and each distinct one on every frame from then on;
 each call of restoring lost surfaces fails on one restore; each call of
 finalisation fails at the end. The calls come from recorded runs
@@ -55,7 +55,8 @@ WITHOUT_ZBUFFER = Runs(zbuffer=False)
 # whether the step has another try left (another display driver, another
 # display mode).
 START_UP = {
-    # Without the list of drivers the primary display driver is opened.
+    # The list of drivers is asked for only when the primary driver cannot
+    # be opened; without it the primary is tried again (fallback_cases).
     "ddraw DirectDrawEnumerateExA": (RUNS,),
     "ddraw DirectDrawCreateEx": (RUNS, DIRECTDRAW),
     "DirectDraw QueryInterface iid=IDirect3D7": (RUNS, NO_3D_DEVICE),
@@ -172,12 +173,18 @@ def frame_cases(phases):
 
 
 def fallback_cases(phases):
-    """The exact display mode failing, and then the list of modes that the
-    component asks for only then: the call that follows the failed one."""
-    mode = next(call for call in phases.startup if call.kind == "DirectDraw SetDisplayMode")
+    """Lists that the component asks for only when its first choice fails,
+    failing too: the call that follows the failed one. The drivers, when
+    the primary driver cannot be opened (it is opened again as the last
+    resort); the display modes, when the exact mode cannot be set."""
+    def first(kind):
+        return next(call for call in phases.startup if call.kind == kind)
     return [Case(RUN, "start-up, on the fallback",
-                 f"call {mode.number} {mode.description}, then EnumDisplayModes",
-                 {"QM_FAULT_CALL": f"{mode.number},{mode.number + 1}"}, outcomes=(NO_MODE,))]
+                 f"call {call.number} {call.description}, then {listing}",
+                 {"QM_FAULT_CALL": f"{call.number},{call.number + 1}"}, outcomes=(outcome,))
+            for call, listing, outcome in (
+                (first("ddraw DirectDrawCreateEx"), "DirectDrawEnumerateExA", RUNS),
+                (first("DirectDraw SetDisplayMode"), "EnumDisplayModes", NO_MODE))]
 
 
 def every_try_cases():
