@@ -56,10 +56,8 @@ start, draw or end.
 """
 
 import argparse
-import contextlib
 import os
 import re
-import signal
 import statistics
 import subprocess
 import sys
@@ -143,9 +141,7 @@ class Run:
                 raise AssertionError(f"{self.name} ended with exit code {code}")
         finally:
             if self.process.poll() is None:
-                with contextlib.suppress(ProcessLookupError):
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(10)
+                harness.kill_group(self.process)
         reports = self.reports()
         first_frame = reports[0][0] - self._told("start")
         fps = statistics.median(f for _, f in reports[SKIPPED_REPORTS:wanted])

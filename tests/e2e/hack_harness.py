@@ -22,7 +22,6 @@ import ctypes
 import os
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -80,10 +79,7 @@ class Hack:
 
     def kill(self):
         if self.alive():
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, signal.SIGKILL)
-            with contextlib.suppress(subprocess.TimeoutExpired):
-                self.process.wait(10)
+            harness.kill_group(self.process)
         with contextlib.suppress(Exception):
             self._log.close()
 

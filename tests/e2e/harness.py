@@ -126,6 +126,15 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def kill_group(process):
+    """Ends `process`, started in a session of its own, with everything it
+    started, and waits a moment for it to go."""
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        process.wait(10)
+
+
 def stays_alive(alive, seconds=SETTLE_SECONDS):
     """True if `alive()` still holds `seconds` from now; returns as soon as it
     does not."""
@@ -470,10 +479,7 @@ class Saver:
 
     def kill(self):
         if self.alive():
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.process.pid, signal.SIGKILL)
-            with contextlib.suppress(subprocess.TimeoutExpired):
-                self.process.wait(10)
+            kill_group(self.process)
         for reader in self._readers:
             reader.join(5)
         for stream in (self.process.stdout, self.process.stderr, self._log):

@@ -22,13 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <new>
 
 #include <string>
 #include <vector>
 
 #include "app/Main.h"
+#include "app/Program.h"
 #include "framework/core/CommandLine.h"
 #include "framework/win/Application.h"
 #include "framework/win/Win32Text.h"
@@ -84,19 +84,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> args =
       framework::CommandLineArguments(framework::Narrow(GetCommandLineW()));
   if (args.size() >= 2) count.wanted = std::atol(args[1].c_str());
-  Application.Initialize();
-  Application.SetTitle("Quellmoor ScreenSaver");
-  try {
-    MainForm = new TMainForm();
-    Application.SetMainForm(MainForm);
+  return app::RunProgram([](TMainForm& form) {
     // Frames are counted where the timer raises them.
-    auto frame = MainForm->DXTimer.OnTimer;
-    MainForm->DXTimer.OnTimer = [frame](framework::TObject* sender, int lag) {
+    auto frame = form.DXTimer.OnTimer;
+    form.DXTimer.OnTimer = [frame](framework::TObject* sender, int lag) {
       if (count.started) ++count.frames;
       else if (count.warmUp > 0) --count.warmUp;
       frame(sender, lag);
     };
-    Application.AddIdleHandler([](bool&) {
+    Application.AddIdleHandler([&form](bool&) {
       if (count.reported) return;
       if (!count.started) {
         if (count.warmUp > 0) return;
@@ -111,13 +107,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       std::printf("passes %ld frames %ld allocations %ld\n", count.passes, count.frames,
                   allocations.load() - count.allocationsBefore);
       std::fflush(stdout);
-      MainForm->Close();
+      form.Close();
     });
-    Application.Run();
-  } catch (...) {
-    Application.HandleException(std::current_exception());
-  }
-  delete MainForm;
-  MainForm = nullptr;
-  return 0;
+  });
 }
