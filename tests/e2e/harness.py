@@ -287,7 +287,8 @@ class Image:
 def icon_file_argb(path, size):
     """The 32-bit image of `size` pixels of an .ico file, as ARGB numbers row
     by row from the top (the way X holds a window's icon), or None."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     count = struct.unpack_from("<H", data, 4)[0]
     for i in range(count):
         width, _, _, _, _, bits, length, at = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)

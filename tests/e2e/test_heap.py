@@ -18,6 +18,10 @@ import harness
 PASSES = 1000
 # Frames enough to show that frames are drawn.
 FRAMES = 20
+# The warm-up and the counted passes draw about a thousand frames, which on
+# the software renderer of a loaded machine take minutes: a guard against a
+# hang, not a measure.
+LOOP_TIMEOUT = 300
 _REPORT = re.compile(r"passes (\d+) frames (\d+) allocations (\d+)")
 
 
@@ -32,7 +36,7 @@ class Heap(unittest.TestCase):
             # The saver reads only its first argument; the second is the count's.
             saver = session.launch(heapwatch_path(), f"/s {PASSES}")
             saver.wait_for_full_screen_window()
-            self.assertEqual(saver.wait(harness.START_TIMEOUT), 0, "exit code")
+            self.assertEqual(saver.wait(LOOP_TIMEOUT), 0, "exit code")
             reports = [m for line in saver.output_lines() for m in [_REPORT.search(line)] if m]
             self.assertEqual(len(reports), 1, f"one report in {saver.output_lines()}")
             passes, frames, allocations = (int(g) for g in reports[0].groups())
@@ -57,7 +61,7 @@ class Heap(unittest.TestCase):
             shot = session.screenshot("unbuilt")
             self.assertEqual(shot.distinct_colours(), {(0, 0, 0)},
                              f"nothing but the cleared screen: {shot.path}")
-            self.assertEqual(saver.program.wait(harness.START_TIMEOUT), 0, "exit code")
+            self.assertEqual(saver.program.wait(LOOP_TIMEOUT), 0, "exit code")
             drawn = draws(saver.log.update())
             self.assertGreater(len(drawn), 0)
             outside = [c for c in drawn if c.argument("outofrange") != "0"]

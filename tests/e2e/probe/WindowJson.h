@@ -102,4 +102,13 @@ inline std::string TopLevelJson(HWND hwnd, bool with_children) {
     return json + "}";
 }
 
+// TopLevelJson of a window that still exists once it has been read. The
+// fields are read one by one, so a window destroyed meanwhile would show the
+// state it had before beside the empty fields of a window that is gone (a
+// visible window without a title, say): such a look says nothing.
+inline bool ReadTopLevel(HWND hwnd, bool with_children, std::string* json) {
+    *json = TopLevelJson(hwnd, with_children);
+    return IsWindow(hwnd) != FALSE;
+}
+
 }  // namespace qm_e2e

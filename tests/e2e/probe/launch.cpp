@@ -63,8 +63,10 @@ BOOL CALLBACK Look(HWND hwnd, LPARAM lp) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
     if (pid != watch->pid) return TRUE;
+    std::string json;
+    // One that went away while it was read is reported gone by this look.
+    if (!ReadTopLevel(hwnd, false, &json)) return TRUE;
     watch->now.insert(hwnd);
-    std::string json = TopLevelJson(hwnd, false);
     auto& last = watch->seen[hwnd];
     if (json != last) {
         last = json;

@@ -28,8 +28,10 @@ namespace {
 
 BOOL CALLBACK AppendTopLevel(HWND hwnd, LPARAM lp) {
     auto* out = reinterpret_cast<std::string*>(lp);
+    std::string json;
+    if (!ReadTopLevel(hwnd, true, &json)) return TRUE;  // gone while it was read
     if (out->back() != '[') *out += ",";
-    *out += "\n  " + TopLevelJson(hwnd, true);
+    *out += "\n  " + json;
     return TRUE;
 }
 
