@@ -295,10 +295,13 @@ class Helper:
         """Waits for an output line starting with `line`; returns the moment
         it was first seen."""
         def told():
+            # Whether it has ended is asked first: a line printed just before
+            # its end is then read all the same.
+            ended = self.program.finished()
             for text in self.program.output_lines():
                 word = text.split(" ", 1)[0]
                 self.seen.setdefault(word, time.monotonic())
-            if line not in self.seen and not self.program.alive():
+            if line not in self.seen and ended:
                 raise AssertionError(f"{self.program.cmdline!r} ended without saying {line!r}: "
                                      f"{self.program.output_lines()}")
             return self.seen.get(line)

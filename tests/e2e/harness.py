@@ -438,6 +438,15 @@ class Saver:
     def alive(self):
         return self.process.poll() is None
 
+    def finished(self):
+        """True once the program has ended and all it printed has been read:
+        what it said before its end is then in output_lines()."""
+        if self.alive():
+            return False
+        for reader in self._readers:
+            reader.join(10)
+        return True
+
     def cpu_seconds(self):
         """The processor time (user and system) that the program's own Unix
         process has used so far: the one in this session's prefix whose first
