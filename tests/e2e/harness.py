@@ -426,10 +426,11 @@ class Saver:
     def pid(self):
         """The saver's Windows process id (waits for launch.exe to tell it)."""
         def told():
+            ended = self.finished()  # first, so that its last lines are read
             for line in list(self._out_lines):
                 if line.startswith("pid "):
                     return int(line.split()[1])
-            if self.process.poll() is not None:
+            if ended:
                 raise AssertionError(f"launch.exe ended ({self.process.returncode}) "
                                      f"without starting {self.cmdline!r}")
             return None
