@@ -168,7 +168,8 @@ def _run(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
         done = subprocess.CompletedProcess(args, code, out.read(), err.read())
     if check and done.returncode != 0:
         raise AssertionError(f"{args} failed ({done.returncode}): "
-                             f"{done.stderr.decode(errors='replace')[-2000:]}")
+                             f"standard error: {done.stderr.decode(errors='replace')[-2000:]!r}; "
+                             f"standard output: {done.stdout.decode(errors='replace')[-500:]!r}")
     return done
 
 
