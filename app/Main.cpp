@@ -55,7 +55,6 @@ void TMainForm::FormCreate(TObject*) {
     DXDraw.Display.Width = Screen.Width();
     DXDraw.Display.Height = Screen.Height();
     Visible = false;
-    // No menu: the form has none.
     DXDraw.Cursor = crNone;
     Screen.SetCursor(crNone);
     BorderStyle = TBorderStyle::bsNone;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/core/ErrorText.h"
+#include "framework/win/Resources.h"
 #include "framework/win/Win32Text.h"
 
 namespace framework {
@@ -31,10 +32,7 @@ void TApplication::Initialize() {
                             nullptr);
   if (!handle_) return;
   // The program's own icon, as the shell shows it for the file.
-  for (auto [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
-    if (auto icon = LoadImageW(instance, L"MAINICON", IMAGE_ICON, size, size, 0))
-      SendMessageW(handle_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
-  }
+  SetWindowIcons(handle_, L"MAINICON");
 }
 
 TApplication::~TApplication() {
@@ -117,11 +115,12 @@ void TApplication::Idle() {
   bool done = true;
   // By index and without a copy, so that a pass allocates nothing: a handler
   // may add handlers (they run from the next pass on, as the count is taken
-  // first) or remove some (they are only emptied while a pass runs).
+  // first) or remove some, itself included (while a pass runs they are only
+  // marked, so no handler is destroyed while it runs).
   ++idlePasses_;
   const std::size_t count = idleHandlers_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (idleHandlers_[i].second) Guarded([&] { idleHandlers_[i].second(done); });
+    if (idleHandlers_[i].first != kRemoved) Guarded([&] { idleHandlers_[i].second(done); });
   }
   if (--idlePasses_ == 0) DropRemovedIdleHandlers();
   if (done && !terminated_) WaitMessage();
@@ -134,14 +133,14 @@ int TApplication::AddIdleHandler(TIdleHandler handler) {
 }
 
 void TApplication::RemoveIdleHandler(int id) {
-  for (auto& [entry, handler] : idleHandlers_)
-    if (entry == id) handler = nullptr;
+  for (auto& entry : idleHandlers_)
+    if (entry.first == id) entry.first = kRemoved;
   if (idlePasses_ == 0) DropRemovedIdleHandlers();
 }
 
 void TApplication::DropRemovedIdleHandlers() {
   idleHandlers_.erase(std::remove_if(idleHandlers_.begin(), idleHandlers_.end(),
-                                     [](const auto& entry) { return !entry.second; }),
+                                     [](const auto& entry) { return entry.first == kRemoved; }),
                       idleHandlers_.end());
 }
 

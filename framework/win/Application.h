@@ -74,6 +74,7 @@ class TApplication {
   bool terminated_ = false;
   bool active_ = false;
   void DropRemovedIdleHandlers();
+  static constexpr int kRemoved = 0;  // the id of a removed handler; ids start at 1
   int nextIdleId_ = 1;
   int idlePasses_ = 0;  // nested passes running now
   // A deque: adding a handler while one runs moves none of them.

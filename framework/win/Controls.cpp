@@ -174,10 +174,6 @@ void TControl::SetParent(TControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  Place(left, top, width, height);
-}
-
-void TControl::Place(int left, int top, int width, int height) {
   const bool changed = left != Left || top != Top || width != Width || height != Height;
   Left = left;
   Top = top;
@@ -347,7 +343,7 @@ void TControl::Realign() {
   realigning_ = true;
   RECT rest{0, 0, ClientWidth(), ClientHeight()};
   auto place = [](TControl* c, int l, int t, int w, int h) {
-    c->Place(l, t, std::max(w, 0), std::max(h, 0));
+    c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
   };
   auto withAlign = [&](TAlign a) {
     std::vector<TControl*> list;

@@ -176,7 +176,6 @@ class TControl : public TComponent {
   void EraseBackground(HDC dc);
   void ExcludeSelfPainting(HDC dc, POINT origin);
   void PaintWindowlessChildren(HDC dc, POINT origin);
-  void Place(int left, int top, int width, int height);
 
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
   WNDPROC classProc_ = nullptr;

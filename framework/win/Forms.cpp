@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/win/Application.h"
+#include "framework/win/Resources.h"
 #include "framework/win/Win32Text.h"
 
 namespace framework {
@@ -99,14 +100,7 @@ void TForm::CreateHandle() {
   // Owned by the application window, which carries the one taskbar entry.
   CreateWindowHandle(nullptr, style, exStyle, Application.Handle(), left, top, width, height,
                      Widen(Caption));
-  if (!Icon.empty()) {
-    const std::wstring name = Widen(Icon);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    auto big = LoadImageW(instance, name.c_str(), IMAGE_ICON, 32, 32, 0);
-    auto small = LoadImageW(instance, name.c_str(), IMAGE_ICON, 16, 16, 0);
-    if (big) SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (small) SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  }
+  if (!Icon.empty()) SetWindowIcons(handle_, Widen(Icon).c_str());
   for (TControl* child : Controls) child->CreateHandle();
   Realign();
 }

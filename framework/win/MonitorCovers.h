@@ -34,7 +34,6 @@ class TMonitorCovers {
   // Covers every monitor but the one `form` lies on.
   void Cover(HWND form, TKeyInput onKey, TButtonInput onButton);
   void Uncover();
-  const std::vector<HWND>& Windows() const { return windows_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "framework/win/Resources.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "framework/win/Win32Text.h"
 
@@ -22,6 +23,14 @@ std::string LoadResString(UINT id) {
   // the resource itself, so no length limit applies.
   const int n = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
   return n > 0 && text ? Narrow(std::wstring_view(text, static_cast<std::size_t>(n))) : std::string();
+}
+
+void SetWindowIcons(HWND window, const wchar_t* name) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (auto [which, size] : {std::pair{ICON_BIG, 32}, std::pair{ICON_SMALL, 16}}) {
+    if (auto icon = LoadImageW(instance, name, IMAGE_ICON, size, size, 0))
+      SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 }  // namespace framework

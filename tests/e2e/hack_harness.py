@@ -20,7 +20,6 @@ Environment (set by tests/native/CMakeLists.txt):
 import contextlib
 import ctypes
 import os
-import select
 import shutil
 import subprocess
 import tempfile
@@ -155,32 +154,13 @@ class XServer:
         runs = os.path.join(harness.work_dir(), "native")
         os.makedirs(runs, exist_ok=True)
         self.dir = tempfile.mkdtemp(prefix=self.name + "-", dir=runs)
-        read_fd, write_fd = os.pipe()
-        log = open(os.path.join(self.dir, "xvfb.log"), "w")
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-            start_new_session=True)
-        log.close()
-        os.close(write_fd)
-        number = b""
         try:
-            deadline = time.monotonic() + harness.START_TIMEOUT
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-                    raise AssertionError("Xvfb did not report its display number")
-                chunk = os.read(read_fd, 16)
-                if not chunk:
-                    raise AssertionError(f"Xvfb ended: see {self.dir}/xvfb.log")
-                number += chunk
+            self._xvfb, self.display = harness.start_x_server(
+                ["Xvfb", "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp",
+                 "-noreset"], os.path.join(self.dir, "xvfb.log"))
         except BaseException:
             self.__exit__()
             raise
-        finally:
-            os.close(read_fd)
-        self.display = ":" + number.decode().strip()
         return self
 
     def __exit__(self, *exc):

@@ -173,6 +173,40 @@ def _run(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
     return done
 
 
+def start_x_server(args, log_path, started=None):
+    """Starts an X server (`args`: its command line, without -displayfd),
+    its output going to `log_path`, and returns (process, display) once it
+    takes connections. `started(process)` is told of the process as soon as
+    it runs. A server that does not report its display number is ended."""
+    read_fd, write_fd = os.pipe()
+    args = args[:1] + ["-displayfd", str(write_fd)] + args[1:]
+    with open(log_path, "w") as log:
+        process = subprocess.Popen(args, pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=log, start_new_session=True)
+    os.close(write_fd)
+    if started:
+        started(process)
+    number = b""
+    try:
+        deadline = time.monotonic() + START_TIMEOUT
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                raise AssertionError(f"{args[0]} did not report its display number")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise AssertionError(f"{args[0]} ended: see {log_path}")
+            number += chunk
+    except BaseException:
+        process.kill()
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            process.wait(10)
+        raise
+    finally:
+        os.close(read_fd)
+    return process, ":" + number.decode().strip()
+
+
 # --- the prepared prefix -------------------------------------------------
 
 def _base_wine_env(prefix):
@@ -748,7 +782,7 @@ class Session:
                 "-nolisten", "tcp", "-noreset"]
         if not self.glx:
             args += ["-extension", "GLX"]
-        self._start_x_server("Xvfb", args, "xvfb.log")
+        self._start_x_server(args, "xvfb.log")
 
     def _start_xorg(self):
         """Xorg with the dummy video driver: one X screen with room for two
@@ -758,7 +792,7 @@ class Session:
         the monitors."""
         config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-two-monitors.conf")
         log = os.path.join(self.dir, "xorg.log")
-        self._start_x_server("Xorg", ["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+        self._start_x_server(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
                                       "-logfile", log], "xorg.out")
         env = dict(os.environ, DISPLAY=self.display)
         width, height = self.size
@@ -769,30 +803,11 @@ class Session:
         if not listed.startswith("Monitors: 2"):
             raise AssertionError(f"Xorg does not show two monitors: {listed}")
 
-    def _start_x_server(self, name, args, output):
-        """Starts an X server with -displayfd and takes its display number."""
-        read_fd, write_fd = os.pipe()
-        args = args[:1] + ["-displayfd", str(write_fd)] + args[1:]
-        log = open(os.path.join(self.dir, output), "w")
-        self._xserver = subprocess.Popen(args, pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
-                                         stdout=log, stderr=log, start_new_session=True)
-        log.close()
-        os.close(write_fd)
-        self._watchdog_send(f"xserver {self._xserver.pid}")
-        number = b""
-        deadline = time.monotonic() + START_TIMEOUT
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-                os.close(read_fd)
-                raise AssertionError(f"{name} did not report its display number")
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                os.close(read_fd)
-                raise AssertionError(f"{name} ended: see {self.dir}/{output}")
-            number += chunk
-        os.close(read_fd)
-        self.display = ":" + number.decode().strip()
+    def _start_x_server(self, args, output):
+        def started(process):
+            self._xserver = process
+            self._watchdog_send(f"xserver {process.pid}")
+        _, self.display = start_x_server(args, os.path.join(self.dir, output), started)
 
     def close(self):
         for saver in self._savers:
