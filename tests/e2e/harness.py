@@ -467,7 +467,8 @@ class Saver:
                     return int(line.split()[1])
             if ended:
                 raise AssertionError(f"launch.exe ended ({self.process.returncode}) "
-                                     f"without starting {self.cmdline!r}")
+                                     f"without starting {self.cmdline!r}: "
+                                     f"{self.wine_messages[-10:]}")
             return None
         return wait_until(told, START_TIMEOUT, f"{self.cmdline!r} to start")
 
