@@ -95,7 +95,7 @@ class Run:
                    QM_LAUNCH_WATCH="0")
         with open(self.out_path, "wb") as out, open(self.trace_path, "wb") as trace:
             self.process = subprocess.Popen(
-                ["wine", os.path.join(harness.probe_dir(), "launch.exe")], env=env,
+                harness.wine(os.path.join(harness.probe_dir(), "launch.exe")), env=env,
                 stdin=subprocess.DEVNULL, stdout=out, stderr=trace, start_new_session=True)
         session.watchdog_add(self.process.pid)
 

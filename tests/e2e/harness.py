@@ -146,6 +146,16 @@ def stays_alive(alive, seconds=SETTLE_SECONDS):
     return alive()
 
 
+def wine(*args):
+    """The command line that runs `args` under Wine, without address space
+    randomisation. With it, about one Wine process start in 3,600 fails here:
+    Wine cannot map its shared user data where it must (c0000018, reported
+    only on its error channel) and the process ends with exit code 1, or the
+    CreateProcess that started it fails. The setting is inherited, so the
+    programs that a Windows process starts run without it too."""
+    return ["setarch", "-R", "wine", *args]
+
+
 def _run(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
     """Runs a command to its end and returns its CompletedProcess. Output
     goes through files, not pipes: a wine command may start the prefix's
@@ -243,12 +253,12 @@ def prepared_prefix():
         shutil.rmtree(prefix, ignore_errors=True)
         env = _base_wine_env(making)  # no DISPLAY: nothing is shown while it boots
         try:
-            _run(["wineboot", "-i"], env=env, timeout=PREPARE_TIMEOUT)
+            _run(wine("wineboot", "-i"), env=env, timeout=PREPARE_TIMEOUT)
             # There is no window manager on the test display: Wine places and
             # sizes every window itself (a full-screen window otherwise waits
             # for a manager that never answers when it goes away).
-            _run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                  "/d", "N", "/f"], env=env, timeout=PREPARE_TIMEOUT)
+            _run(wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                  "/d", "N", "/f"), env=env, timeout=PREPARE_TIMEOUT)
             # The registry is written when the server goes away.
             _run(["wineserver", "-w"], env=env, timeout=PREPARE_TIMEOUT)
             # Wine's own symbol and dialog fonts (Debian's fonts-wine), where
@@ -411,7 +421,7 @@ class Saver:
         self._log = open(os.path.join(session.dir, self.name + ".log"), "w")
         self._note(f"command line: {cmdline}\n")
         self.process = subprocess.Popen(
-            ["wine", os.path.join(probe_dir(), "launch.exe")], env=env,
+            wine(os.path.join(probe_dir(), "launch.exe")), env=env,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             start_new_session=True)
         session.watchdog_add(self.process.pid)
@@ -861,7 +871,7 @@ class Session:
     def wine(self, *args):
         """Runs one wine command (`reg add ...`, say) in the session's prefix
         to its end and returns what it printed; fails when it fails."""
-        done = _run(["wine", *args], env=self.wine_env())
+        done = _run(wine(*args), env=self.wine_env())
         return (done.stdout + done.stderr).decode("utf-8", errors="replace")
 
     # Programs.
@@ -906,7 +916,7 @@ class Session:
 
     def probe(self):
         # Wine's own errors stay on: when the probe fails, they say why.
-        done = _run(["wine", os.path.join(probe_dir(), "probe.exe")],
+        done = _run(wine(os.path.join(probe_dir(), "probe.exe")),
                     env=self.wine_env(debug="-all,err+all"))
         return json.loads(done.stdout.decode("utf-8", errors="replace"))
 

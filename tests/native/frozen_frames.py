@@ -106,7 +106,7 @@ class FrozenSaver:
         self._trace = open(self.trace_path, "w")
         self._out = open(self.trace_path + ".out", "w")
         self.process = subprocess.Popen(
-            ["wine", os.path.join(harness.probe_dir(), "launch.exe")], env=env,
+            harness.wine(os.path.join(harness.probe_dir(), "launch.exe")), env=env,
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._trace,
             start_new_session=True)
         session.watchdog_add(self.process.pid)
