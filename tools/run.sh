@@ -17,7 +17,7 @@ args=("$@")
 ((${#args[@]})) || args=(/s)
 
 if [ ! -d "$WINEPREFIX" ]; then
-  echo "Preparing the Wine prefix $WINEPREFIX (once)..."
+  echo "Preparing the Wine prefix $WINEPREFIX (once, about 10 s)..."
   wineboot -i >/dev/null 2>&1 || true
   wineserver -w || true
   # Wine's caption-button and dialog fonts, where it does not find them itself.
@@ -38,10 +38,11 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+echo "Starting Wine on the private X server ($display)..."
 wineboot -i >/dev/null 2>&1 || true
 # Without a window manager Wine must place and size windows itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
-echo "No display: running the saver on a private X server ($display) for a few seconds"
+echo "No display: running the saver on the private X server for 6 s, then taking a screenshot"
 wine "$scr" "${args[@]}" &
 saver=$!
 sleep 6

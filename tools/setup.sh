@@ -1,32 +1,52 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what building and testing the saver
-# needs: the native toolchain with GoogleTest and Google Benchmark, the
+# Installs, from Debian's packages, what building, testing and running the
+# saver needs: the native toolchain with GoogleTest and Google Benchmark, the
 # mingw-w64 cross compiler, Wine, headless X servers (Xvfb, and Xorg's dummy
-# driver for a desk of two monitors) and the tools that drive and photograph
-# them. Safe to run again; installs only what is missing.
+# driver for a desk of two monitors), the tools that drive and photograph
+# them, and the GL and X11 files of the native hack. Safe to run again;
+# installs only what is missing.
+#
+# Installing needs root, or a user who may sudo. Without either it ends at
+# once, naming what is missing and the command that installs it.
 set -euo pipefail
 
 packages=(
+  # Building and the unit tests.
   cmake make g++ python3
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The Windows build and its end-to-end tests under Wine.
   mingw-w64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  # The native XScreenSaver hack: GL and X11 development files, Mesa's
-  # software renderer (llvmpipe) for GLX on Xvfb.
-  libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
+  # The native XScreenSaver hack: GL (libOpenGL and GLX, which CMake's GL
+  # targets need both) and X11 development files, Mesa's software renderer
+  # (llvmpipe) for GLX on Xvfb.
+  libopengl-dev libglx-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "tools/setup.sh: missing packages: ${missing[*]}; as root, run: $install_command" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
+# noninteractive through env, so that it reaches apt under sudo too (sudo
+# drops the caller's environment), and no package stops at a prompt. Another
+# apt or dpkg at work on the machine is waited for, not taken for a failure.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+echo "Installing ${#missing[@]} missing packages with apt-get (a minute or more on a new machine): ${missing[*]}"
+if ! { "${apt[@]}" update -q && "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"; }; then
+  echo "tools/setup.sh: could not install: ${missing[*]}; as root, run: $install_command" >&2
+  exit 1
 fi

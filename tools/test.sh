@@ -7,4 +7,5 @@ build=${QUELLMOOR_BUILD_DIR:-$root/build}
 "$root/tools/setup.sh"
 "$root/tools/build.sh"
 cd "$build"
-ctest --output-on-failure -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+# ctest, saying which tests still run whenever it has been quiet a while.
+python3 "$root/tools/ctest_progress.py" --output-on-failure -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/unit/support/CaseNames.h"
 #include "framework/core/DisplayModes.h"
 
 namespace {
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"duplicates listed once",
                    Want(640, 480, 16),
                    {{800, 600, 16}, {800, 600, 16}, {640, 480, 16}},
-                   {{640, 480, 16}, {800, 600, 16}}}));
+                   {{640, 480, 16}, {800, 600, 16}}}),
+    testsupport::NameByWhat());
 
 TEST(DisplayModeChoiceSettings, FixedSizeAndFixedBitCountNarrowTheFallbacks) {
   TDisplaySettings s = Want(1024, 768, 16);

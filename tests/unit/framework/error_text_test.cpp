@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "tests/unit/support/CaseNames.h"
 #include "framework/core/ErrorText.h"
 
 namespace {
 
 struct TextCase {
+  const char* what;
   const char* message;
   const char* shown;
 };
@@ -17,17 +19,18 @@ TEST_P(ErrorBoxTextRule, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxTextRule,
-    testing::Values(TextCase{"3D device not found", "3D device not found."},
-                    TextCase{"Display mode cannot be changed (640x480 16bit)",
+    testing::Values(TextCase{"device text without a stop", "3D device not found", "3D device not found."},
+                    TextCase{"text ending in a parenthesis", "Display mode cannot be changed (640x480 16bit)",
                              "Display mode cannot be changed (640x480 16bit)"},
-                    TextCase{"Texture cannot be initialized", "Texture cannot be initialized."},
-                    TextCase{"Already a sentence.", "Already a sentence."},
-                    TextCase{"Ends in a digit 7", "Ends in a digit 7."},
-                    TextCase{"Ends in a slash /", "Ends in a slash /."},
-                    TextCase{"Ends in a dash -", "Ends in a dash -"},
-                    TextCase{"Ends in a comma,", "Ends in a comma,"},
-                    TextCase{"Question?", "Question?."},
-                    TextCase{"", ""}));
+                    TextCase{"texture text without a stop", "Texture cannot be initialized", "Texture cannot be initialized."},
+                    TextCase{"already a sentence", "Already a sentence.", "Already a sentence."},
+                    TextCase{"ending in a digit", "Ends in a digit 7", "Ends in a digit 7."},
+                    TextCase{"ending in a slash", "Ends in a slash /", "Ends in a slash /."},
+                    TextCase{"ending in a dash", "Ends in a dash -", "Ends in a dash -"},
+                    TextCase{"ending in a comma", "Ends in a comma,", "Ends in a comma,"},
+                    TextCase{"ending in a question mark", "Question?", "Question?."},
+                    TextCase{"empty text", "", ""}),
+    testsupport::NameByWhat());
 
 TEST(ErrorBoxText, NonAsciiLastCharacterSortsAfterTheFullStop) {
   EXPECT_EQ(framework::ErrorBoxText("Fehler \xC3\xA4"), "Fehler \xC3\xA4.");

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/unit/support/CaseNames.h"
 #include "framework/core/Layout.h"
 
 namespace {
@@ -46,18 +47,28 @@ TEST(Layout, ReadsObjectsSettingsAndNesting) {
   EXPECT_EQ(panel.children[0]->Integer("Display.BitCount", 0), 16);
 }
 
-class LayoutFault : public testing::TestWithParam<const char*> {};
+struct FaultCase {
+  const char* what;
+  const char* text;
+};
 
-TEST_P(LayoutFault, IsReportedNotGuessed) { EXPECT_THROW(ParseLayout(GetParam()), ELayoutError); }
+class LayoutFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(LayoutFault, IsReportedNotGuessed) { EXPECT_THROW(ParseLayout(GetParam().text), ELayoutError); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LayoutFault,
-                         testing::Values("", "object A TA\n", "end\n", "Left 1\n",
-                                         "object A TA\n Caption \"open\nend\n",
-                                         "object A TA\n Options [a, b\nend\n",
-                                         "object A TA\nend\nobject B TB\nend\n",
-                                         "object A\nend\n", "object A TA\n Left\nend\n",
-                                         "object A TA\n Left 1 2\nend\n",
-                                         "object A TA\n Left -x\nend\n"));
+                         testing::Values(FaultCase{"empty text", ""},
+                                         FaultCase{"object without end", "object A TA\n"},
+                                         FaultCase{"end without object", "end\n"},
+                                         FaultCase{"setting outside an object", "Left 1\n"},
+                                         FaultCase{"unclosed string", "object A TA\n Caption \"open\nend\n"},
+                                         FaultCase{"unclosed set", "object A TA\n Options [a, b\nend\n"},
+                                         FaultCase{"two top objects", "object A TA\nend\nobject B TB\nend\n"},
+                                         FaultCase{"object without class", "object A\nend\n"},
+                                         FaultCase{"setting without value", "object A TA\n Left\nend\n"},
+                                         FaultCase{"setting with two values", "object A TA\n Left 1 2\nend\n"},
+                                         FaultCase{"sign without number", "object A TA\n Left -x\nend\n"}),
+                         testsupport::NameByWhat());
 
 // The stored layouts of the executable must stay readable.
 TEST(Layout, StoredLayoutsParse) {
