@@ -25,7 +25,8 @@ TScreenSaverMode ModeOf(const std::string& commandLine) {
 
 class ModeSelection : public testing::TestWithParam<ModeCase> {};
 
-TEST_P(ModeSelection, FirstArgumentSelectsTheMode) {
+// The first argument selects the mode.
+TEST_P(ModeSelection, ByFirstArgument) {
   EXPECT_EQ(ModeOf(GetParam().commandLine), GetParam().mode) << GetParam().commandLine;
 }
 

@@ -29,7 +29,8 @@ struct ChoiceCase {
 
 class DisplayModeChoice : public testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(DisplayModeChoice, TriesExactThenAllowedLargerModesBestFirst) {
+// The exact mode first, then the allowed larger modes, best first.
+TEST_P(DisplayModeChoice, Candidates) {
   EXPECT_EQ(DisplayModeCandidates(GetParam().wanted, GetParam().listed), GetParam().expected)
       << GetParam().what;
 }

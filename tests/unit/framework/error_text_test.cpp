@@ -13,7 +13,8 @@ struct TextCase {
 
 class ErrorBoxTextRule : public testing::TestWithParam<TextCase> {};
 
-TEST_P(ErrorBoxTextRule, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
+// A full stop is appended only after a character that sorts after it.
+TEST_P(ErrorBoxTextRule, AppendsFullStop) {
   EXPECT_EQ(framework::ErrorBoxText(GetParam().message), GetParam().shown);
 }
 

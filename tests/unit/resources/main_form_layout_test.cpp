@@ -73,7 +73,8 @@ class MainFormStoredSetting : public testing::TestWithParam<StoredSetting> {
 
 const TLayoutObject* MainFormStoredSetting::layout_ = nullptr;
 
-TEST_P(MainFormStoredSetting, IsWhatTheSaverIsBuiltWith) {
+// Each stored value is the one the saver is built with.
+TEST_P(MainFormStoredSetting, Value) {
   const StoredSetting& expected = GetParam();
   const TLayoutObject* object = FindObject(*layout_, expected.object);
   ASSERT_NE(object, nullptr) << expected.object;
