@@ -132,11 +132,12 @@ in_root bash -c 'cd /work/quellmoor && tools/test.sh'
 step "tools/run.sh (no display: a screenshot)"
 in_root bash -c 'cd /work/quellmoor && tools/run.sh'
 shot=/work/quellmoor/build/screenshot.png
-# The scene: a dark sky above, the lit ground below.
-read -r top bottom < <(in_root bash -c "convert $shot -crop 100%x20%+0+0 -colorspace gray -format '%[fx:mean*255] ' info:;
-                                         convert $shot -gravity south -crop 100%x30%+0+0 -colorspace gray -format '%[fx:mean*255]' info:")
-echo "screenshot: mean grey of the top fifth $top, of the bottom 30% $bottom"
-if ! awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 30 && b > 40) }'; then
+# The scene: a dark starry sky in the top fifth, the lit (on Wine's device,
+# deep blue) ground in the bottom 30%.
+top=$(in_root convert "$shot" -crop 100%x20%+0+0 -format '%[fx:mean*255]' info:)
+bottom=$(in_root convert "$shot" -gravity south -crop 100%x30%+0+0 -format '%[fx:mean.b*255]' info:)
+echo "screenshot: mean level of the top fifth $top, blue of the bottom 30% $bottom"
+if ! awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 30 && b > 60) }'; then
   echo "FAILED: tools/run.sh's screenshot does not show the scene (dark sky above, lit ground below)" >&2
   exit 1
 fi
