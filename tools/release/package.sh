@@ -17,9 +17,9 @@ version=$(cat "$build/packaging/version")
 arch=$(dpkg --print-architecture)
 zip=Quellmoor-$version-win64.zip
 deb=quellmoor_${version}_$arch.deb
-stage=$build/package
-rm -rf "$stage" "$dist/$zip" "$dist/$deb" "$dist/SHA256SUMS"
-mkdir -p "$stage"
+rm -f "$dist/$zip" "$dist/$deb" "$dist/SHA256SUMS"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/quellmoor-package.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
 
 # Fixed modes and times for everything under a folder.
 normalise() {
