@@ -37,6 +37,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUELLMOOR_WERROR=ON \
   -DCMAKE_INSTALL_PREFIX=/usr
 cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release -DQUELLMOOR_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+# Which commit and which time the release is of, for the tests to read back.
+echo "$(git -C "$root" rev-parse HEAD) $SOURCE_DATE_EPOCH" >"$build/release-of"
 cmake --build "$build" --target quellmoor -j"$(nproc)"
 cmake --build "$build/win" --target Quellmoor -j"$(nproc)"
 

@@ -43,11 +43,16 @@ def deb_path():
     return os.path.join(dist(), f"{PACKAGE}_{version()}_{arch}.deb")
 
 
+def release_of():
+    """(commit, time) that tools/release.sh made the release of; the time
+    is the one every member of the release carries."""
+    with open(os.path.join(release_build(), "release-of")) as f:
+        commit, epoch = f.read().split()
+    return commit, int(epoch)
+
+
 def source_date_epoch():
-    """The time every member of the release carries: the last commit's."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    return int(run("git", "-C", SOURCE_ROOT, "log", "-1", "--format=%ct"))
+    return release_of()[1]
 
 
 def run(*args, env=None, timeout=300, check=True):

@@ -56,10 +56,20 @@ class InstallAndRemove(unittest.TestCase):
                 name = os.path.dirname(name)
         return sorted(names)
 
+    def folders(self):
+        """What the folders that hold the package's files hold, or None for
+        one that is not there."""
+        return {folder: sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+                for folder in {os.path.dirname("/" + name) for name in self.files}}
+
     def test_installs_runs_and_goes_without_a_trace(self):
         there_before = {p for p in self.paths() if os.path.lexists(p)}
-        self.assertEqual([p for p in there_before if os.path.isfile(p)], [],
-                         "none of the package's files is on the system yet")
+        folders_before = self.folders()
+        theirs = sorted(p for p in there_before if not os.path.isdir(p))
+        if theirs:
+            # Installing would overwrite them, removing would delete them.
+            self.skipTest(f"files of the package are on this machine already, put there by "
+                          f"someone else: {theirs}")
 
         self.addCleanup(self.remove)
         rs.run(*APT, "install", "--no-install-recommends", os.path.abspath(rs.deb_path()))
@@ -81,6 +91,7 @@ class InstallAndRemove(unittest.TestCase):
         self.assertFalse(installed())
         self.assertEqual([p for p in self.paths() if os.path.lexists(p) and p not in there_before], [],
                          "left behind")
+        self.assertEqual(self.folders(), folders_before)
 
     def remove(self):
         if installed() or rs.run("dpkg-query", "-W", rs.PACKAGE, check=False):

@@ -116,11 +116,15 @@ class DebianPackage(unittest.TestCase):
                 packaged = self.packaged(name)
                 self.assertEqual(gzip.decompress(packaged) if name.endswith(".gz") else packaged, data)
 
-    def test_control_and_changelog_carry_the_projects_version(self):
+    def test_control_and_changelog_carry_the_version_and_the_commits_date(self):
         deb = rs.deb_path()
         self.assertEqual(rs.deb_field(deb, "Package"), "quellmoor")
         self.assertEqual(rs.deb_field(deb, "Version"), rs.version())
         self.assertEqual(rs.deb_field(deb, "Recommends"), "xscreensaver")
+        commit, epoch = rs.release_of()
+        if not os.environ.get("SOURCE_DATE_EPOCH"):
+            self.assertEqual(epoch, int(rs.run("git", "-C", rs.SOURCE_ROOT, "log", "-1",
+                                               "--format=%ct", commit)), "the commit's time")
         changelog = gzip.decompress(self.packaged(f"{DOC}/changelog.gz")).decode()
         self.assertTrue(changelog.startswith(f"quellmoor ({rs.version()}) "), changelog)
         when = datetime.datetime.fromtimestamp(rs.source_date_epoch(), datetime.timezone.utc)
