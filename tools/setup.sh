@@ -23,6 +23,9 @@ packages=(
   # targets need both) and X11 development files, Mesa's software renderer
   # (llvmpipe) for GLX on Xvfb.
   libopengl-dev libglx-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
+  # Releases (tools/release.sh) and their tests: git for the commit's time,
+  # dpkg's packaging tools, lintian, zip and unzip.
+  git dpkg-dev lintian zip unzip
 )
 
 missing=()

@@ -1,7 +1,9 @@
 """The resources of the built Quellmoor.scr, read from the file itself the
 way Windows reads them: the version information that Explorer shows, the
 program icon with its nine images, the texts of the About dialog's links,
-the stored layouts, the pictures and the manifest.
+the stored layouts, the pictures and the manifest; and of the file as it
+ships: only system DLLs, no symbols, its size, no link time, a valid
+checksum.
 
 Reads the PE file only; no Wine needed.
 """
@@ -10,6 +12,8 @@ import os
 import re
 import struct
 import unittest
+
+import pe_checksum
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RESOURCES = os.path.join(SOURCE_ROOT, "resources")
@@ -307,6 +311,13 @@ class ExecutableResources(unittest.TestCase):
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [],
                          f"no debugging sections in {sections}")
         self.assertLessEqual(len(self.image), MAX_RELEASE_BYTES, "bytes")
+
+    def test_header_has_no_link_time_and_a_valid_checksum(self):
+        # The same sources give the same file, and Windows accepts it in
+        # System32, which checks the checksum.
+        self.assertEqual(pe_checksum.time_stamp(self.image), 0, "link time stamp")
+        self.assertEqual(pe_checksum.stored_checksum(self.image),
+                         pe_checksum.computed_checksum(self.image), "image checksum")
 
     def test_manifest(self):
         manifest = only(self.resources[RT_MANIFEST][1]).decode("utf-8")

@@ -1,0 +1,185 @@
+"""The release as a user downloads it, made by the test release.make from
+the tree as it stands: the Windows zip holds the program and its read-me,
+and the program is the very file the other tests ran, and shows its About
+window under Wine; the Debian package holds what `cmake --install` puts
+under /usr and the documents Debian asks for, with computed dependencies,
+and lintian finds no error in it; every member of both carries the last
+commit's time and fixed owners and modes, and packing the same build again,
+later and elsewhere, gives the same bytes."""
+
+import datetime
+import gzip
+import hashlib
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+import about_support
+import harness
+import pe_checksum
+import release_support as rs
+import test_resources as shipped
+
+README_LINES = ["Install", "Remove", "C:\\Windows\\System32", "/c", "https://quellmoor.example.org/"]
+DOC = "usr/share/doc/quellmoor"
+HACK = "usr/libexec/xscreensaver/quellmoor"
+
+
+def suite_is_release():
+    return os.environ.get("QUELLMOOR_BUILD_TYPE") == "Release"
+
+
+class WindowsZip(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.members, cls.infos = rs.zip_members(rs.zip_path())
+        cls.scr = cls.members.get("Quellmoor.scr", b"")
+
+    def test_holds_the_program_and_its_read_me_only(self):
+        self.assertEqual([i.filename for i in self.infos], ["Quellmoor.scr", "README.txt"])
+        readme = self.members["README.txt"].decode("ascii")
+        self.assertTrue(readme.startswith(f"Quellmoor ScreenSaver {rs.version()} for Windows\r\n"),
+                        readme[:80])
+        self.assertNotIn("\n", readme.replace("\r\n", ""), "Windows line ends throughout")
+        for text in README_LINES:
+            self.assertIn(text, readme)
+
+    @unittest.skipUnless(suite_is_release(), "the other tests ran no Release build")
+    def test_program_is_the_file_the_other_tests_ran(self):
+        # Built in another folder, at another time.
+        self.assertEqual(hashlib.sha256(self.scr).hexdigest(),
+                         hashlib.sha256(rs.read(harness.scr_path())).hexdigest())
+
+    def test_program_is_a_lean_file_with_the_projects_version(self):
+        symbols_at, symbols, sections, dlls = shipped.pe_layout(self.scr)
+        self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
+        self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [], sections)
+        self.assertEqual(set(dlls) - shipped.SYSTEM_DLLS, set(), dlls)
+        self.assertLessEqual(len(self.scr), shipped.MAX_RELEASE_BYTES)
+        self.assertEqual(pe_checksum.time_stamp(self.scr), 0)
+        self.assertEqual(pe_checksum.stored_checksum(self.scr), pe_checksum.computed_checksum(self.scr))
+        data = shipped.only(shipped.read_resources(self.scr)[shipped.RT_VERSION][1])
+        strings = {s[0]: shipped.text(s[2]) for s in shipped.version_node(data, 0)[3][0][3][0][3]}
+        self.assertEqual(strings["FileVersion"], rs.version())
+
+    def test_program_from_the_zip_shows_its_about_window(self):
+        with tempfile.TemporaryDirectory(dir=harness.work_dir()) as unpacked:
+            rs.run("unzip", "-q", rs.zip_path(), "-d", unpacked)
+            with harness.Session("release-about") as session:
+                saver = session.launch(os.path.join(unpacked, "Quellmoor.scr"), "/c")
+                saver.wait_for_window(
+                    lambda w: about_support.is_about(w)
+                    and any(c["text"] == "OK" for c in w.get("children", [])),
+                    "the About window with its OK button")
+                session.key("Return")
+                self.assertEqual(saver.wait(), 0, "exit code")
+
+
+class DebianPackage(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="release-deb-", dir=harness.work_dir())
+        cls.files = rs.deb_files(rs.deb_path(), os.path.join(cls.dir, "deb"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def packaged(self, name):
+        return rs.read(os.path.join(self.dir, "deb", name))
+
+    def test_holds_what_cmake_installs_and_the_documents(self):
+        # What the other tests' build installs, as the package keeps it.
+        installed = os.path.join(self.dir, "installed")
+        rs.run("cmake", "--install", rs.env("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
+               env=dict(os.environ, DESTDIR=installed))
+        expected = {}
+        for d, _, files in os.walk(installed):
+            for f in files:
+                name = os.path.relpath(os.path.join(d, f), installed)
+                data = rs.read(os.path.join(d, f))
+                if name.startswith("usr/share/man/"):
+                    name += ".gz"
+                expected[name] = data
+        self.assertIn(HACK, expected)
+        self.assertIn("usr/share/xscreensaver/config/quellmoor.xml", expected)
+        docs = [f"{DOC}/README.Debian", f"{DOC}/changelog.gz", f"{DOC}/copyright"]
+        self.assertEqual(self.files, sorted([*expected, *docs]))
+        for name, data in expected.items():
+            if name == HACK and not suite_is_release():
+                continue
+            with self.subTest(name):
+                packaged = self.packaged(name)
+                self.assertEqual(gzip.decompress(packaged) if name.endswith(".gz") else packaged, data)
+
+    def test_control_and_changelog_carry_the_version_and_the_commits_date(self):
+        deb = rs.deb_path()
+        self.assertEqual(rs.deb_field(deb, "Package"), "quellmoor")
+        self.assertEqual(rs.deb_field(deb, "Version"), rs.version())
+        self.assertEqual(rs.deb_field(deb, "Recommends"), "xscreensaver")
+        commit, epoch = rs.release_of()
+        if not os.environ.get("SOURCE_DATE_EPOCH"):
+            self.assertEqual(epoch, int(rs.run("git", "-C", rs.SOURCE_ROOT, "log", "-1",
+                                               "--format=%ct", commit)), "the commit's time")
+        changelog = gzip.decompress(self.packaged(f"{DOC}/changelog.gz")).decode()
+        self.assertTrue(changelog.startswith(f"quellmoor ({rs.version()}) "), changelog)
+        when = datetime.datetime.fromtimestamp(rs.source_date_epoch(), datetime.timezone.utc)
+        self.assertIn(when.strftime("%a, %d %b %Y %H:%M:%S +0000"), changelog)
+
+    def test_depends_on_the_package_of_every_library_the_hack_links(self):
+        depends = {d.split()[0] for d in rs.deb_field(rs.deb_path(), "Depends").split(", ")}
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                            rs.run("readelf", "-d", os.path.join(self.dir, "deb", HACK)))
+        self.assertIn("libX11.so.6", needed)
+        for library in needed:
+            owners = {line.split(":")[0] for line in rs.run("dpkg", "-S", f"*/{library}").splitlines()}
+            with self.subTest(library):
+                self.assertTrue(owners & depends, f"{library} is in {owners}; Depends: {depends}")
+
+    def test_lintian_finds_no_error(self):
+        output = rs.run("lintian", "--info", "--display-info", rs.deb_path(), check=False)
+        print(output)
+        self.assertEqual([line for line in output.splitlines() if line.startswith("E:")], [], output)
+
+
+class Reproducible(unittest.TestCase):
+
+    def test_every_member_has_the_commits_time_root_and_a_fixed_mode(self):
+        epoch = rs.source_date_epoch()
+        when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+        for mode, owner, time, name in rs.deb_members(rs.deb_path()):
+            with self.subTest(name):
+                self.assertEqual(owner, "0/0")
+                self.assertIn(mode, ("drwxr-xr-x", "-rwxr-xr-x", "-rw-r--r--"))
+                self.assertEqual(time, when.strftime("%Y-%m-%d %H:%M:%S"))
+        _, infos = rs.zip_members(rs.zip_path())
+        for info in infos:
+            with self.subTest(info.filename):
+                # A zip keeps local time in steps of two seconds; here it is UTC.
+                stored = datetime.datetime(*info.date_time, tzinfo=datetime.timezone.utc)
+                self.assertLessEqual(abs(stored.timestamp() - epoch), 1)
+                self.assertEqual(info.external_attr >> 16, 0o100644)
+
+    def test_packing_again_later_elsewhere_gives_the_same_bytes(self):
+        with tempfile.TemporaryDirectory(dir=harness.work_dir()) as again:
+            rs.run(os.path.join(rs.SOURCE_ROOT, "tools", "release", "package.sh"),
+                   rs.release_build(), again,
+                   env=dict(os.environ, SOURCE_DATE_EPOCH=str(rs.source_date_epoch())))
+            for name in sorted(os.listdir(rs.dist())):
+                with self.subTest(name):
+                    self.assertEqual(rs.read(os.path.join(again, name)),
+                                     rs.read(os.path.join(rs.dist(), name)))
+
+    def test_sums_cover_both_files(self):
+        sums = rs.read(os.path.join(rs.dist(), "SHA256SUMS")).decode()
+        expected = "".join(f"{hashlib.sha256(rs.read(p)).hexdigest()}  {os.path.basename(p)}\n"
+                           for p in (rs.zip_path(), rs.deb_path()))
+        self.assertEqual(sums, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
