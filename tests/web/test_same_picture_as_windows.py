@@ -8,6 +8,8 @@ opened with its clock pinned at the tick counts of the Windows build's last
 frames, at the same size (1024x768), and the closest is compared. The
 report is printed."""
 
+import os
+import shutil
 import time
 import unittest
 
@@ -42,19 +44,28 @@ class SamePictureAsWindows(unittest.TestCase):
                     browser.open(f"{server.url}?clock_ms={tick}")
                     browser.wait_for_frames(2)
                     page = browser.screenshot(f"page-{tick}")
+                    if os.environ.get("QUELLMOOR_E2E_KEEP"):
+                        shutil.copy(page.path, session.dir)
                     share = native.matching_share(windows, page)
                     if best is None or share > best[0]:
                         best = (share, tick, page)
                 share, tick, page = best
                 shots.append((windows, page))
                 a, b = native.description(windows), native.description(page)
+                top, bottom = ds.Scene(windows).sky_band()
+                stars_w = native.star_pixels(windows, top, bottom)
+                common = len(stars_w & native.star_pixels(page, top, bottom)) / max(len(stars_w), 1)
                 report.append(f"moment {moment}: tick {tick}, {share:.2%} of pixels within "
-                              f"{native.TOLERANCE} levels")
+                              f"{native.TOLERANCE} levels, {common:.0%} of the Windows build's "
+                              "star pixels also stars")
                 report.append(f"  Windows build {a}")
                 report.append(f"  web page      {b}")
                 self.assertEqual(ds.scene_faults(page), [], page.path)
                 self.assertGreaterEqual(share, native.MATCH_SHARE, "\n".join(report))
                 self.assertLessEqual(abs(a["horizon"] - b["horizon"]), 2, "\n".join(report))
+                for key in ("ground_blue", "ground_grey", "sky_dark", "ground_lit"):
+                    self.assertAlmostEqual(a[key], b[key], delta=0.02,
+                                           msg=f"{key}\n" + "\n".join(report))
 
             turned_w = 1 - native.matching_share(shots[0][0], shots[1][0])
             turned_p = 1 - native.matching_share(shots[0][1], shots[1][1])
