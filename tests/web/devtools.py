@@ -142,7 +142,15 @@ class Browser:
                 self.events.append(message)
 
     def open(self, url):
+        """Loads `url` afresh (also when it is the one shown) and returns once
+        its document has loaded: the one shown before is marked, so that it
+        is not taken for the new one."""
+        self.evaluate("window.quellmoorOldDocument = true")
         self.call("Page.navigate", url=url)
+        harness.wait_until(
+            lambda: self.evaluate("!window.quellmoorOldDocument && document.readyState === "
+                                  "'complete'"),
+            harness.START_TIMEOUT, f"{url} to load")
 
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page (awaited)."""
