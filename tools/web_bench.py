@@ -83,15 +83,33 @@ def first_frames(browser, url, loads):
     return times
 
 
+def process_kind(pid):
+    """Chromium's name for one of its processes: browser, renderer (the
+    page's script and wasm), gpu-process (WebGL, on SwiftShader), ..."""
+    try:
+        with open(f"/proc/{pid}/cmdline") as f:
+            args = f.read().split("\0")
+    except OSError:
+        return "gone"
+    kinds = [a.split("=", 1)[1] for a in args if a.startswith("--type=")]
+    return kinds[0] if kinds else "browser"
+
+
 def page_rate(browser, url, seconds):
+    """Frames a second, and CPU seconds a frame by kind of process."""
     browser.open(url)
     browser.wait_for_frames(30)
     pids = group_pids(browser.process.pid)
-    frames0, cpu0, t0 = browser.frames(), cpu_seconds(pids), time.monotonic()
+    frames0, t0 = browser.frames(), time.monotonic()
+    cpu0 = {pid: cpu_seconds([pid]) for pid in pids}
     time.sleep(seconds)
-    frames1, cpu1, t1 = browser.frames(), cpu_seconds(pids), time.monotonic()
-    frames = frames1 - frames0
-    return frames / (t1 - t0), (cpu1 - cpu0) / max(frames, 1)
+    frames1, t1 = browser.frames(), time.monotonic()
+    frames = max(frames1 - frames0, 1)
+    per_kind = {}
+    for pid in pids:
+        kind = process_kind(pid)
+        per_kind[kind] = per_kind.get(kind, 0) + (cpu_seconds([pid]) - cpu0[pid]) / frames
+    return frames / (t1 - t0), per_kind
 
 
 def hack_rate(session, fps, seconds):
@@ -147,8 +165,10 @@ def main():
             times = first_frames(browser, server.url, args.loads)
             print(f"load to first frame: median {statistics.median(times):.0f} ms, "
                   f"min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
-            fps, cpu = page_rate(browser, server.url, args.seconds)
-            print(f"page: {fps:.1f} fps, {cpu * 1000:.2f} ms CPU a frame (whole browser)")
+            fps, per_kind = page_rate(browser, server.url, args.seconds)
+            print(f"page: {fps:.1f} fps, {sum(per_kind.values()) * 1000:.2f} ms CPU a frame "
+                  "(whole browser: " + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
+                                                 in sorted(per_kind.items())) + ")")
     finally:
         server.close()
 
