@@ -1,40 +1,15 @@
 """The web page in a real browser (Debian's Chromium, headless, WebGL on
 SwiftShader), used as a person would: open it, watch the scene turn, pin
-its clock, go full screen and come back."""
+its clock, ask for the frame rate."""
 
 import unittest
 
-import drawing_support as ds
 import harness
-import devtools
 import test_same_picture as native
+from page_case import PageCase
 
-FULL_SCREEN = "document.fullscreenElement !== null"
 
-
-class WebPage(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = devtools.Server(devtools.site_dir())
-        cls.browser = devtools.Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.close()
-
-    def open(self, query=""):
-        self.browser.open(self.server.url + query)
-        self.browser.wait_for_frames(3)
-
-    def scene(self, name):
-        image = self.browser.screenshot(name)
-        self.assertEqual(ds.scene_faults(image), [], image.path)
-        return image
-
-    def page_clock(self):
-        return self.browser.evaluate("performance.now()")
+class WebPage(PageCase):
 
     def test_it_draws_the_scene_and_turns_it(self):
         self.open()
@@ -78,47 +53,6 @@ class WebPage(unittest.TestCase):
                     harness.wait_until(lambda: self.page_clock() > start + 1500,
                                        harness.START_TIMEOUT, "the page's clock")
                     self.assertIsNone(text())
-
-    def full_screen(self):
-        return self.browser.evaluate(FULL_SCREEN)
-
-    def enter_full_screen(self, how):
-        how()
-        harness.wait_until(self.full_screen, harness.START_TIMEOUT, "full screen")
-        self.scene("full-screen")
-
-    def test_full_screen_comes_on_a_key_or_a_click_and_ends_on_the_next(self):
-        press_a = lambda: self.browser.key("a", "KeyA", text="a")
-        press_enter = lambda: self.browser.key("Enter", "Enter", text="\r")
-        shift_tab = lambda: self.browser.key("Tab", "Tab", modifiers=8)
-        left, middle, right = (lambda b=b: self.browser.click(b) for b in ("left", "middle", "right"))
-        cases = [
-            ("a key, then a key", press_a, press_a),
-            ("a key, then Enter", press_a, press_enter),
-            ("a key, then Shift+Tab", press_a, shift_tab),
-            ("a click, then the left button", left, left),
-            ("a key, then the middle button", press_a, middle),
-            ("a key, then the right button", press_a, right),
-        ]
-        for what, enter, leave in cases:
-            with self.subTest(what):
-                self.open()
-                self.assertFalse(self.full_screen())
-                self.enter_full_screen(enter)
-                leave()
-                harness.wait_until(lambda: not self.full_screen(), harness.START_TIMEOUT,
-                                   "the end of full screen")
-                self.scene("back")
-
-    def test_a_plain_tab_neither_asks_for_full_screen_nor_leaves_it(self):
-        tab = lambda: self.browser.key("Tab", "Tab")
-        self.open()
-        tab()
-        self.assertTrue(harness.stays_alive(lambda: not self.full_screen()),
-                        "a plain Tab asked for full screen")
-        self.enter_full_screen(lambda: self.browser.key("b", "KeyB", text="b"))
-        tab()
-        self.assertTrue(harness.stays_alive(self.full_screen), "a plain Tab left full screen")
 
 
 if __name__ == "__main__":
