@@ -88,7 +88,8 @@ def process_kind(pid):
     page's script and wasm), gpu-process (WebGL, on SwiftShader), ..."""
     try:
         with open(f"/proc/{pid}/cmdline") as f:
-            args = f.read().split("\0")
+            # Chromium rewrites its processes' command lines into one string.
+            args = f.read().replace("\0", " ").split()
     except OSError:
         return "gone"
     kinds = [a.split("=", 1)[1] for a in args if a.startswith("--type=")]
