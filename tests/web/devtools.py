@@ -117,6 +117,7 @@ class Browser:
                 with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
                     for target in json.load(r):
                         if target["type"] == "page":
+                            self.target = target["id"]
                             return target["webSocketDebuggerUrl"]
             return None
         return harness.wait_until(page, harness.START_TIMEOUT, "chromium's page")
@@ -173,6 +174,21 @@ class Browser:
         """Waits until `count` more frames than now were presented."""
         start = self.frames()
         return self.wait_for_frames(start + count, f"{count} more frames")
+
+    @contextlib.contextmanager
+    def behind_another_tab(self):
+        """Hides the page, as a person does by opening another tab over it,
+        and brings it to the front again at the end."""
+        other = self.call("Target.createTarget", url="about:blank")["targetId"]
+        try:
+            harness.wait_until(lambda: self.evaluate("document.visibilityState") == "hidden",
+                               harness.START_TIMEOUT, "the page to be hidden")
+            yield
+        finally:
+            self.call("Target.closeTarget", targetId=other)
+            self.call("Target.activateTarget", targetId=self.target)
+        harness.wait_until(lambda: self.evaluate("document.visibilityState") == "visible",
+                           harness.START_TIMEOUT, "the page to be shown again")
 
     def screenshot(self, name):
         """The page as shown, as a harness.Image (PNG in the profile)."""

@@ -1,6 +1,6 @@
 """The web page in a real browser (Debian's Chromium, headless, WebGL on
 SwiftShader), used as a person would: open it, watch the scene turn, pin
-its clock, ask for the frame rate."""
+its clock, ask for the frame rate, hide it behind another tab."""
 
 import unittest
 
@@ -36,6 +36,15 @@ class WebPage(PageCase):
         self.open("?clock_ms=13345")
         other = self.scene("pinned-other")
         self.assertGreater(1 - native.matching_share(first, other), 0.2)
+
+    def test_it_draws_nothing_while_the_page_is_hidden(self):
+        self.open()
+        with self.browser.behind_another_tab():
+            frames = self.browser.frames()
+            self.assertTrue(harness.stays_alive(lambda: self.browser.frames() == frames, 2.0),
+                            "frames were drawn while the page was hidden")
+        self.browser.wait_for_frames_after(3)
+        self.scene("shown-again")
 
     def test_the_frame_rate_shows_when_asked(self):
         for query, shown in (("?fps", True), ("?fps=1&clock_ms=5", True), ("", False)):
