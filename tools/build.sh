@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything into build/: the native libraries, unit tests and
-# benchmarks, and (through the mingw-w64 sub-build) build/win/app/Quellmoor.scr.
+# benchmarks, (through the mingw-w64 sub-build) build/win/app/Quellmoor.scr,
+# and (through the Emscripten sub-build) the web page in build/web/site/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMOOR_BUILD_DIR:-$root/build}

@@ -3,7 +3,8 @@
 # saver needs: the native toolchain with GoogleTest and Google Benchmark, the
 # mingw-w64 cross compiler, Wine, headless X servers (Xvfb, and Xorg's dummy
 # driver for a desk of two monitors), the tools that drive and photograph
-# them, and the GL and X11 files of the native hack. Safe to run again;
+# them, the GL and X11 files of the native hack, and Emscripten and
+# Chromium for the web page. Safe to run again;
 # installs only what is missing.
 #
 # Installing needs root, or a user who may sudo. Without either it ends at
@@ -26,6 +27,10 @@ packages=(
   # Releases (tools/release.sh) and their tests: git for the commit's time,
   # dpkg's packaging tools, lintian, zip and unzip.
   git dpkg-dev lintian zip unzip
+  # The web page: Emscripten (its JS optimiser needs acorn), and the tests'
+  # headless Chromium, driven over the DevTools protocol from Debian's
+  # python3 with its websocket client.
+  emscripten node-acorn chromium python3-websocket
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (native unit tests
-# and the end-to-end tests of the real Quellmoor.scr under Wine on Xvfb).
+# Installs what is missing, builds, and runs every test (native unit tests,
+# the end-to-end tests of the real Quellmoor.scr under Wine on Xvfb, the
+# native hack's, and the web page's in headless Chromium).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELLMOOR_BUILD_DIR:-$root/build}

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/gl/GLApi.h"
-#include "framework/gl/VertexLighting.h"
+#include "framework/fixedfunction/VertexLighting.h"
 #include "scene/Device.h"
 
 namespace framework {

@@ -10,7 +10,7 @@
 
 #include "RecordingGL.h"
 #include "framework/gl/GLTexture.h"
-#include "framework/gl/Transforms.h"
+#include "framework/fixedfunction/Transforms.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
 #include "scene/SceneStorage.h"

@@ -1,7 +1,7 @@
 // Direct3D's coordinates into GL's: the matrices as they lie, the depth
 // range, the pixel centres, the rectangles, the colours and the vertex
 // layouts.
-#include "framework/gl/Transforms.h"
+#include "framework/fixedfunction/Transforms.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with its zero attenuation comes out as Wine's Direct3D 7 device shows it
 // (blue in reach, half grey beyond), and an ordinary light as Direct3D's
 // formula gives it.
-#include "framework/gl/VertexLighting.h"
+#include "framework/fixedfunction/VertexLighting.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@
 #include <array>
 #include <cstdint>
 
-#include "framework/gl/Transforms.h"
+#include "framework/fixedfunction/Transforms.h"
 #include "scene/Device.h"
 
 namespace framework {

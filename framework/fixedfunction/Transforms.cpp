@@ -1,4 +1,4 @@
-#include "framework/gl/Transforms.h"
+#include "framework/fixedfunction/Transforms.h"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "framework/gl/VertexLighting.h"
+#include "framework/fixedfunction/VertexLighting.h"
 
 #include <cmath>
 #include <cstring>

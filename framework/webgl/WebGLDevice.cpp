@@ -1,0 +1,229 @@
+#include "framework/webgl/WebGLDevice.h"
+
+#include "framework/fixedfunction/Transforms.h"
+#include "framework/webgl/WebGLProgram.h"
+#include "framework/webgl/WebGLTexture.h"
+
+namespace framework {
+
+namespace {
+
+constexpr std::uint32_t D3DCULL_CW = 2;
+constexpr std::uint32_t D3DCULL_CCW = 3;
+constexpr std::uint32_t D3DCLEAR_STENCIL = 4;
+
+constexpr std::uint32_t D3DPT_POINTLIST = 1;
+constexpr std::uint32_t D3DPT_LINELIST = 2;
+constexpr std::uint32_t D3DPT_LINESTRIP = 3;
+constexpr std::uint32_t D3DPT_TRIANGLEFAN = 6;
+
+scene::D3DMATRIX Identity() {
+  scene::D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+}  // namespace
+
+bool WebGLPrimitive(std::uint32_t type, GLenum& mode) {
+  switch (type) {
+    case D3DPT_POINTLIST: mode = GL_POINTS; return true;
+    case D3DPT_LINELIST: mode = GL_LINES; return true;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; return true;
+    case scene::D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; return true;
+    case scene::D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; return true;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; return true;
+    default: return false;
+  }
+}
+
+TWebGLDevice::TWebGLDevice() : program_(std::make_unique<TWebGLProgram>()) {
+  GLuint buffers[3];
+  glGenBuffers(3, buffers);
+  vertexBuffer_ = buffers[0];
+  colourBuffer_ = buffers[1];
+  indexBuffer_ = buffers[2];
+}
+
+TWebGLDevice::~TWebGLDevice() {
+  const GLuint buffers[3] = {vertexBuffer_, colourBuffer_, indexBuffer_};
+  glDeleteBuffers(3, buffers);
+}
+
+void TWebGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
+  zBuffer_ = zBuffer;
+  world_ = view_ = projection_ = Identity();
+  viewport_ = scene::D3DVIEWPORT7{0, 0, surfaceWidth, surfaceHeight, 0.0f, 1.0f};
+  program_->Use();
+  SetSurfaceSize(surfaceWidth, surfaceHeight);
+
+  if (zBuffer_) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  SetRenderState(scene::D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+  glDisable(GL_DITHER);
+  glDisable(GL_BLEND);
+  textured_ = false;
+  glActiveTexture(GL_TEXTURE0);
+  glEnableVertexAttribArray(TWebGLProgram::Position);
+  glEnableVertexAttribArray(TWebGLProgram::Colour);
+}
+
+void TWebGLDevice::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
+  surfaceHeight_ = height;
+  SetViewport(viewport_);
+}
+
+void TWebGLDevice::SetViewport(const scene::D3DVIEWPORT7& viewport) {
+  viewport_ = viewport;
+  const TGLRect rect = GLViewportRect(viewport, surfaceHeight_);
+  glViewport(rect.x, rect.y, rect.width, rect.height);
+  glDepthRangef(viewport.dvMinZ, viewport.dvMaxZ);
+  LoadProjection();
+}
+
+void TWebGLDevice::SetMaterial(const scene::D3DMATERIAL7& material) {
+  lighting_.SetMaterial(material);
+}
+
+void TWebGLDevice::SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) {
+  switch (state) {
+    case scene::D3DTRANSFORMSTATE_WORLD: world_ = matrix; break;
+    case scene::D3DTRANSFORMSTATE_VIEW: view_ = matrix; break;
+    case scene::D3DTRANSFORMSTATE_PROJECTION:
+      projection_ = matrix;
+      LoadProjection();
+      break;
+    default: break;
+  }
+}
+
+void TWebGLDevice::LoadProjection() {
+  const scene::D3DMATRIX projection = GLProjection(projection_, viewport_);
+  program_->SetProjection(&projection._11);
+}
+
+void TWebGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
+  switch (state) {
+    case scene::D3DRENDERSTATE_CULLMODE:
+      // Direct3D names the winding culled as seen on the screen; GL's
+      // window coordinates run upwards, which keeps the winding as seen.
+      if (value == scene::D3DCULL_NONE) {
+        glDisable(GL_CULL_FACE);
+      } else if (value == D3DCULL_CW || value == D3DCULL_CCW) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
+        glCullFace(GL_BACK);
+      }
+      break;
+    case scene::D3DRENDERSTATE_DITHERENABLE:
+      if (value != 0) {
+        glEnable(GL_DITHER);
+      } else {
+        glDisable(GL_DITHER);
+      }
+      break;
+    case scene::D3DRENDERSTATE_AMBIENT:
+      lighting_.SetAmbient(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void TWebGLDevice::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
+  lighting_.SetLight(index, light);
+}
+
+void TWebGLDevice::LightEnable(std::uint32_t index, std::uint32_t enable) {
+  lighting_.LightEnable(index, enable != 0);
+}
+
+void TWebGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+                         scene::D3DCOLOR color, float z, std::uint32_t stencil) {
+  GLbitfield mask = 0;
+  if (flags & scene::D3DCLEAR_TARGET) {
+    const scene::D3DCOLORVALUE c = ColorValue(color);
+    glClearColor(c.r, c.g, c.b, c.a);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if ((flags & scene::D3DCLEAR_ZBUFFER) && zBuffer_) {
+    glClearDepthf(z);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_STENCIL) {
+    glClearStencil(static_cast<GLint>(stencil));
+    mask |= GL_STENCIL_BUFFER_BIT;
+  }
+  if (mask == 0 || rects == nullptr) return;
+  glEnable(GL_SCISSOR_TEST);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TGLRect rect = GLClearRect(rects[i], surfaceHeight_);
+    glScissor(rect.x, rect.y, rect.width, rect.height);
+    glClear(mask);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void TWebGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
+  if (stage != 0) return;
+  textured_ = texture != nullptr;
+  if (textured_) glBindTexture(GL_TEXTURE_2D, texture->name);
+}
+
+bool TWebGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
+                                   std::uint32_t vertexCount) {
+  const TVertexLayout layout = VertexLayoutOf(fvf);
+  if (!layout.supported || vertices == nullptr) return false;
+  if (colours_.size() < 4u * vertexCount) colours_.resize(4u * vertexCount);
+  lighting_.Light(world_, view_, layout, vertices, vertexCount, colours_.data());
+
+  // "world, then view", as the lighting and the native device take it.
+  const scene::D3DMATRIX modelView = Multiply(world_, view_);
+  program_->SetModelView(&modelView._11);
+  program_->SetTextured(textured_ && layout.texCoord >= 0);
+
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * layout.stride, vertices,
+               GL_STREAM_DRAW);
+  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, layout.stride, nullptr);
+  if (layout.texCoord >= 0) {
+    glEnableVertexAttribArray(TWebGLProgram::TexCoord);
+    glVertexAttribPointer(TWebGLProgram::TexCoord, 2, GL_FLOAT, GL_FALSE, layout.stride,
+                          reinterpret_cast<const void*>(static_cast<std::intptr_t>(layout.texCoord)));
+  } else {
+    glDisableVertexAttribArray(TWebGLProgram::TexCoord);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * 4 * sizeof(float),
+               colours_.data(), GL_STREAM_DRAW);
+  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  return true;
+}
+
+void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
+                                        const void* vertices, std::uint32_t vertexCount,
+                                        const std::uint16_t* indices, std::uint32_t indexCount,
+                                        std::uint32_t) {
+  GLenum mode;
+  if (!WebGLPrimitive(type, mode) || indices == nullptr) return;
+  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof *indices,
+               indices, GL_STREAM_DRAW);
+  glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void TWebGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                                 std::uint32_t vertexCount, std::uint32_t) {
+  GLenum mode;
+  if (!WebGLPrimitive(type, mode)) return;
+  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
+  glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+}
+
+}  // namespace framework

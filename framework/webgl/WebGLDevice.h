@@ -1,0 +1,96 @@
+// TWebGLDevice: the scene's 3D device on WebGL 1 (OpenGL ES 2.0), in the
+// context current on this thread, with TWebGLProgram's shaders in place of
+// the fixed-function pipeline.
+//
+// Does: what the native GL device does, in the same arithmetic: keep
+// Direct3D's transforms and hand them to the shaders as they lie (see
+// Transforms.h), with the projection turned to GL's depth range and pixel
+// centres; the viewport and depth range, the clear of target and depth
+// inside a rectangle, dithering and the three cull modes; light the vertices
+// of each draw on the CPU as Direct3D 7 does (TVertexLighting), and draw
+// them from buffers, indexed or not, Gouraud-shaded, depth-tested (less or
+// equal, as Direct3D), with stage 0's texture modulated by the lit colour,
+// or without a texture when none is bound.
+// Deliberately does not: texture stages other than 0, render states other
+// than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
+// more than one texture coordinate pair (such draws are left out), stencil
+// (cleared if asked, never used), or examining any GL result after set-up.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/fixedfunction/VertexLighting.h"
+#include "scene/Device.h"
+
+namespace framework {
+
+// The WebGL context refuses what the device needs (its shaders).
+class EWebGLError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TWebGLProgram;
+
+class TWebGLDevice final : public scene::TDirect3DDevice {
+ public:
+  // Makes the shaders and buffers in the current context.
+  TWebGLDevice();
+  ~TWebGLDevice() override;
+  TWebGLDevice(const TWebGLDevice&) = delete;
+  TWebGLDevice& operator=(const TWebGLDevice&) = delete;
+
+  // Puts the context into Direct3D's default state for the states the scene
+  // never sets, as TGLDevice::Reset does.
+  void Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer);
+  // The drawing surface's size changed; GL counts rows from the bottom.
+  void SetSurfaceSize(std::uint32_t width, std::uint32_t height);
+
+  void SetViewport(const scene::D3DVIEWPORT7& viewport) override;
+  void SetMaterial(const scene::D3DMATERIAL7& material) override;
+  void SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) override;
+  void SetRenderState(std::uint32_t state, std::uint32_t value) override;
+  void SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) override;
+  void LightEnable(std::uint32_t index, std::uint32_t enable) override;
+  void Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+             scene::D3DCOLOR color, float z, std::uint32_t stencil) override;
+  void BeginScene() override {}
+  void EndScene() override {}
+  void SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) override;
+  void DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                            std::uint32_t vertexCount, const std::uint16_t* indices,
+                            std::uint32_t indexCount, std::uint32_t flags) override;
+  void DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                     std::uint32_t vertexCount, std::uint32_t flags) override;
+
+ private:
+  void LoadProjection();
+  // Lights the vertices, puts them and their colours into the buffers and
+  // points the shaders' attributes at them; false when the format is not
+  // one this device draws.
+  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount);
+
+  std::unique_ptr<TWebGLProgram> program_;
+  GLuint vertexBuffer_ = 0, colourBuffer_ = 0, indexBuffer_ = 0;
+  std::uint32_t surfaceHeight_ = 0;
+  bool zBuffer_ = false;
+  bool textured_ = false;
+  scene::D3DVIEWPORT7 viewport_{};
+  scene::D3DMATRIX world_{};
+  scene::D3DMATRIX view_{};
+  scene::D3DMATRIX projection_{};
+  TVertexLighting lighting_;
+  // The lit colours of the draw in hand; grows to the largest draw, then
+  // is reused, so frames allocate nothing.
+  std::vector<float> colours_;
+};
+
+// GL's primitive for a Direct3D primitive type; false for an unknown type.
+bool WebGLPrimitive(std::uint32_t type, GLenum& mode);
+
+}  // namespace framework

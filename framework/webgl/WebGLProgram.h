@@ -1,0 +1,43 @@
+// TWebGLProgram: the two small shaders that stand in for the fixed-function
+// pipeline the scene was written for, in the WebGL context current now.
+//
+// Does: transform untransformed positions by the model-view and then the
+// projection matrix (each as Direct3D stores it, which GL reads as its own
+// transpose, see Transforms.h); pass on the colour lit on the CPU, and
+// modulate it with stage 0's texture when one is bound (the texture's
+// sampling, nearest and repeated, is the texture object's); points one
+// pixel wide.
+// Deliberately does not: light anything (TVertexLighting does, on the CPU),
+// fog, alpha test or blending, which the scene never turns on.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+namespace framework {
+
+class TWebGLProgram {
+ public:
+  // The attribute slots the device feeds.
+  static constexpr GLuint Position = 0;
+  static constexpr GLuint Colour = 1;
+  static constexpr GLuint TexCoord = 2;
+
+  // Compiles and links the shaders; throws EWebGLError when the context
+  // refuses them.
+  TWebGLProgram();
+  ~TWebGLProgram();
+  TWebGLProgram(const TWebGLProgram&) = delete;
+  TWebGLProgram& operator=(const TWebGLProgram&) = delete;
+
+  void Use() const;
+  // Matrices as Direct3D stores them, 16 floats row by row.
+  void SetModelView(const float* m) const;
+  void SetProjection(const float* m) const;
+  void SetTextured(bool textured) const;
+
+ private:
+  GLuint program_ = 0;
+  GLint modelView_ = -1, projection_ = -1, textured_ = -1, texture_ = -1;
+};
+
+}  // namespace framework

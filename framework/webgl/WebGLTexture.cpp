@@ -1,0 +1,78 @@
+#include "framework/webgl/WebGLTexture.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/Textures.h"
+
+namespace framework {
+
+TTexelFormat WebGLTexelFormat() {
+  // Little-endian words: red in the first byte.
+  return TTexelFormat{false, 32, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+}
+
+namespace {
+
+bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+class TWebGLTexture final : public TDeviceTexture {
+ public:
+  explicit TWebGLTexture(GLuint name) { surface_.name = name; }
+  ~TWebGLTexture() override { glDeleteTextures(1, &surface_.name); }
+  TWebGLTexture(const TWebGLTexture&) = delete;
+  TWebGLTexture& operator=(const TWebGLTexture&) = delete;
+
+  bool Load(const TDIB& picture) override {
+    const int width = picture.Width(), height = picture.Height();
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(width) *
+                                     static_cast<std::size_t>(height) * 4);
+    WriteTexels(picture, WebGLTexelFormat(), texels.data(), width * 4, width, height);
+    glBindTexture(GL_TEXTURE_2D, surface_.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    return true;
+  }
+
+  void Restore() override {}
+
+  scene::TTextureSurface* AddRefSurface() override {
+    ++references_;
+    return &surface_;
+  }
+
+  void ReleaseSurface(scene::TTextureSurface* surface) override {
+    if (surface == &surface_ && references_ > 0) --references_;
+  }
+
+ private:
+  scene::TTextureSurface surface_;
+  int references_ = 0;
+};
+
+class TWebGLTextureDevice final : public TTextureDevice {
+ public:
+  std::unique_ptr<TDeviceTexture> CreateTexture(const TDIB& picture) override {
+    if (picture.Empty() || !PowerOfTwo(picture.Width()) || !PowerOfTwo(picture.Height())) {
+      throw EDirect3DTextureError();
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) throw EDirect3DTextureError();
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return std::make_unique<TWebGLTexture>(name);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TTextureDevice> MakeWebGLTextureDevice() {
+  return std::make_unique<TWebGLTextureDevice>();
+}
+
+}  // namespace framework

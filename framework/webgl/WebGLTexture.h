@@ -1,0 +1,34 @@
+// The display component's texture device on WebGL 1: device textures as
+// texture objects of the current context.
+//
+// Does: make one 2D texture of the picture's size, RGBA with 8 bits a
+// channel (which holds the picture's 256 colours exactly), sampled at the
+// nearest texel and repeated, as Direct3D samples by default; put the
+// picture in opaque, texel row 0 from the picture's top row.
+// Deliberately does not: mipmaps, colour keys, or pictures whose sides are
+// not powers of two (WebGL 1 repeats only those; such a picture is an
+// EDirect3DTextureError), and nothing is ever restored: a lost WebGL
+// context is not brought back.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <memory>
+
+#include "framework/core/DIB.h"
+#include "framework/core/TextureHost.h"
+
+// A texture surface as the WebGL device binds it.
+struct scene::TTextureSurface {
+  GLuint name = 0;
+};
+
+namespace framework {
+
+// The layout texels are written in: R, G, B, A bytes, uploaded as GL_RGBA
+// (WebGL 1 has no GL_BGRA).
+TTexelFormat WebGLTexelFormat();
+
+std::unique_ptr<TTextureDevice> MakeWebGLTextureDevice();
+
+}  // namespace framework

@@ -1,0 +1,228 @@
+"""Debian's Chromium, headless, driven through the DevTools protocol, and a
+static server on 127.0.0.1 for the built page (site/).
+
+Chromium draws WebGL on SwiftShader, its CPU renderer. Each Browser has a
+fresh profile of its own and answers on a port it picked itself (written to
+DevToolsActivePort in the profile); the client speaks to one page target
+over a websocket (Debian's python3-websocket)."""
+
+import base64
+import contextlib
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+import harness
+
+CHROMIUM = os.environ.get("QUELLMOOR_CHROMIUM", "chromium")
+SIZE = harness.SCREEN
+FLAGS = [
+    "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--disable-quic", "--no-first-run", "--no-default-browser-check",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--disable-extensions", "--mute-audio", "--hide-scrollbars",
+    f"--window-size={SIZE[0]},{SIZE[1]}",
+]
+# Chromium's sandbox refuses to run as root; anyone else keeps it.
+if os.geteuid() == 0:
+    FLAGS.append("--no-sandbox")
+
+
+def site_dir():
+    path = os.environ.get("QUELLMOOR_SITE_DIR")
+    if not path or not os.path.isfile(os.path.join(path, "quellmoor.wasm")):
+        raise AssertionError("QUELLMOOR_SITE_DIR does not name the built page (site/)")
+    return path
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Every load fetches the page afresh: the tests time and count it.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+
+class Server:
+    """The folder served on 127.0.0.1 at a free port, on a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """One headless Chromium with one page, at SIZE CSS pixels of scale 1."""
+
+    def __init__(self, extra_flags=()):
+        self.profile = tempfile.mkdtemp(prefix="quellmoor-chromium-")
+        self.log = open(os.path.join(self.profile, "chromium.log"), "w")
+        self.process = subprocess.Popen(
+            [CHROMIUM, *FLAGS, *extra_flags, f"--user-data-dir={self.profile}",
+             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+             "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        self._next_id = 0
+        self.events = []
+        try:
+            port = self._port()
+            self.ws = websocket.create_connection(self._page_socket(port), timeout=60,
+                                                  suppress_origin=True)
+            self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Emulation.setDeviceMetricsOverride", width=SIZE[0], height=SIZE[1],
+                      deviceScaleFactor=1, mobile=False)
+        except BaseException:
+            self.close()
+            raise
+
+    def _port(self):
+        active = os.path.join(self.profile, "DevToolsActivePort")
+
+        def written():
+            if self.process.poll() is not None:
+                raise AssertionError(f"chromium ended (exit {self.process.returncode}): "
+                                     f"{self.output()}")
+            with contextlib.suppress(OSError, ValueError, IndexError):
+                with open(active) as f:
+                    return int(f.read().split()[0])
+            return None
+        return harness.wait_until(written, harness.START_TIMEOUT, "chromium's DevTools port")
+
+    def _page_socket(self, port):
+        def page():
+            with contextlib.suppress(OSError):
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
+                    for target in json.load(r):
+                        if target["type"] == "page":
+                            self.target = target["id"]
+                            return target["webSocketDebuggerUrl"]
+            return None
+        return harness.wait_until(page, harness.START_TIMEOUT, "chromium's page")
+
+    def output(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as f:
+            return f.read()[-4000:]
+
+    def call(self, method, **params):
+        """Sends one command and returns its result; events that arrive
+        meanwhile are kept in `events`."""
+        self._next_id += 1
+        ident = self._next_id
+        self.ws.send(json.dumps({"id": ident, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise AssertionError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def open(self, url):
+        """Loads `url` afresh (also when it is the one shown) and returns once
+        its document has loaded: the one shown before is marked, so that it
+        is not taken for the new one."""
+        self.evaluate("window.quellmoorOldDocument = true")
+        self.call("Page.navigate", url=url)
+        harness.wait_until(
+            lambda: self.evaluate("!window.quellmoorOldDocument && document.readyState === "
+                                  "'complete'"),
+            harness.START_TIMEOUT, f"{url} to load")
+
+    def evaluate(self, expression):
+        """The value of a JavaScript expression in the page (awaited)."""
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise AssertionError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def frames(self):
+        """Frames the scene has presented, 0 before it starts (or with no page)."""
+        value = self.evaluate("window.quellmoor ? window.quellmoor.frames() : 0")
+        return value or 0
+
+    def wait_for_frames(self, count, what="the scene to draw"):
+        return harness.wait_until(lambda: self.frames() >= count and self.frames(),
+                                  harness.START_TIMEOUT, what, interval=0.1)
+
+    def wait_for_frames_after(self, count):
+        """Waits until `count` more frames than now were presented."""
+        start = self.frames()
+        return self.wait_for_frames(start + count, f"{count} more frames")
+
+    @contextlib.contextmanager
+    def behind_another_tab(self):
+        """Hides the page, as a person does by opening another tab over it,
+        and brings it to the front again at the end."""
+        other = self.call("Target.createTarget", url="about:blank")["targetId"]
+        try:
+            harness.wait_until(lambda: self.evaluate("document.visibilityState") == "hidden",
+                               harness.START_TIMEOUT, "the page to be hidden")
+            yield
+        finally:
+            self.call("Target.closeTarget", targetId=other)
+            self.call("Target.activateTarget", targetId=self.target)
+        harness.wait_until(lambda: self.evaluate("document.visibilityState") == "visible",
+                           harness.START_TIMEOUT, "the page to be shown again")
+
+    def screenshot(self, name):
+        """The page as shown, as a harness.Image (PNG in the profile)."""
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        path = os.path.join(self.profile, f"{name}-{time.monotonic_ns()}.png")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+        return harness.Image(path)
+
+    def key(self, key, code, modifiers=0, text=None):
+        """Presses and releases a key as a person would."""
+        down = dict(type="keyDown", key=key, code=code, modifiers=modifiers)
+        if text:
+            down.update(text=text)
+        self.call("Input.dispatchKeyEvent", **down)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  modifiers=modifiers)
+
+    def click(self, button, x=SIZE[0] // 2, y=SIZE[1] // 2):
+        """Presses and releases a mouse button ("left", "middle", "right")."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button,
+                      clickCount=1)
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.ws.close()
+        if self.process.poll() is None:
+            harness.kill_group(self.process)
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -1,0 +1,32 @@
+"""A test case with one headless Chromium for its tests and the built page
+served on 127.0.0.1: open the page, photograph the scene, read its clock."""
+
+import unittest
+
+import drawing_support as ds
+import devtools
+
+
+class PageCase(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = devtools.Server(devtools.site_dir())
+        cls.browser = devtools.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def open(self, query=""):
+        self.browser.open(self.server.url + query)
+        self.browser.wait_for_frames(3)
+
+    def scene(self, name):
+        image = self.browser.screenshot(name)
+        self.assertEqual(ds.scene_faults(image), [], image.path)
+        return image
+
+    def page_clock(self):
+        return self.browser.evaluate("performance.now()")

@@ -1,0 +1,68 @@
+"""The web page in a real browser (Debian's Chromium, headless, WebGL on
+SwiftShader), used as a person would: open it, watch the scene turn, pin
+its clock, ask for the frame rate, hide it behind another tab."""
+
+import unittest
+
+import harness
+import test_same_picture as native
+from page_case import PageCase
+
+
+class WebPage(PageCase):
+
+    def test_it_draws_the_scene_and_turns_it(self):
+        self.open()
+        first = self.scene("first")
+        # A second of the turn later (a sixth of a turn takes about one).
+        start = self.page_clock()
+        harness.wait_until(lambda: self.page_clock() > start + 1000, harness.START_TIMEOUT,
+                           "a second of the page's clock")
+        self.browser.wait_for_frames_after(3)
+        later = self.scene("later")
+        turned = 1 - native.matching_share(first, later)
+        self.assertGreater(turned, 0.2, f"only {turned:.1%} of the pixels changed")
+
+    def test_the_pinned_clock_draws_the_same_picture_twice(self):
+        self.open("?clock_ms=12345")
+        first = self.scene("pinned")
+        self.browser.wait_for_frames_after(10)
+        again = self.scene("pinned-again")
+        self.assertEqual(first.pixels, again.pixels, f"{first.path} and {again.path} differ")
+        self.open("?clock_ms=12345")
+        reloaded = self.scene("pinned-reloaded")
+        self.assertEqual(first.pixels, reloaded.pixels, f"{first.path} and {reloaded.path} differ")
+        # Another tick count is another moment of the turn.
+        self.open("?clock_ms=13345")
+        other = self.scene("pinned-other")
+        self.assertGreater(1 - native.matching_share(first, other), 0.2)
+
+    def test_it_draws_nothing_while_the_page_is_hidden(self):
+        self.open()
+        with self.browser.behind_another_tab():
+            frames = self.browser.frames()
+            self.assertTrue(harness.stays_alive(lambda: self.browser.frames() == frames, 2.0),
+                            "frames were drawn while the page was hidden")
+        self.browser.wait_for_frames_after(3)
+        self.scene("shown-again")
+
+    def test_the_frame_rate_shows_when_asked(self):
+        for query, shown in (("?fps", True), ("?fps=1&clock_ms=5", True), ("", False)):
+            with self.subTest(query=query):
+                self.open(query)
+                text = lambda: self.browser.evaluate(
+                    "(e => e.hidden ? null : e.textContent)(document.getElementById('fps'))")
+                if shown:
+                    value = harness.wait_until(text, harness.START_TIMEOUT, "the frame rate")
+                    self.assertRegex(value, r"^\d+\.\d fps$")
+                    self.assertGreater(float(value.split()[0]), 1.0)
+                else:
+                    # Longer than the frame rate takes to show when asked.
+                    start = self.page_clock()
+                    harness.wait_until(lambda: self.page_clock() > start + 1500,
+                                       harness.START_TIMEOUT, "the page's clock")
+                    self.assertIsNone(text())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Benchmark of the web page in headless Chromium (WebGL on SwiftShader),
+beside the native hack at the same frame rate. Asserts nothing.
+
+It prints:
+  - the page's size: every file the page loads (as the page's own resource
+    timing reports their bodies, before compression);
+  - the time from the start of the load to the first frame presented
+    (performance.now() at the first frame), over fresh loads;
+  - the page's frame rate at 1024x768 (its own count of frames presented,
+    on requestAnimationFrame) and the CPU time per frame of the whole
+    browser (every process of its group: browser, renderer, GPU process
+    with SwiftShader);
+  - the native hack on a private 1024x768 Xvfb (Mesa llvmpipe) with -delay
+    set so that it runs at about the page's rate: its frame rate (Mesa's
+    frame counter, GALLIUM_HUD=fps) and CPU time per frame, of the hack
+    alone and with the X server that shows its frames.
+
+    tools/web_bench.py [--build BUILD] [--loads N] [--seconds S]
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.join(SOURCE, "tests", "e2e"), os.path.join(SOURCE, "tests", "web")]
+
+import harness  # noqa: E402
+import hack_harness  # noqa: E402
+import devtools  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+HUD_PERIOD = 1.0
+
+
+def cpu_seconds(pids):
+    """User and system time of these processes (with all their threads)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += int(fields[11]) + int(fields[12])
+    return total / TICKS
+
+
+def group_pids(pgid):
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.getpgid(int(entry)) == pgid:
+                    pids.append(int(entry))
+            except OSError:
+                pass
+    return pids
+
+
+def page_size(browser, url):
+    browser.open(url)
+    browser.wait_for_frames(1)
+    entries = browser.evaluate(
+        "[performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType("
+        "'resource')].map(e => [e.name.split('/').pop() || 'index.html', e.decodedBodySize])")
+    return entries
+
+
+def first_frames(browser, url, loads):
+    times = []
+    for _ in range(loads):
+        browser.open(url)
+        times.append(harness.wait_until(
+            lambda: browser.evaluate("window.quellmoor && window.quellmoor.firstFrameMs"),
+            harness.START_TIMEOUT, "the first frame"))
+    return times
+
+
+def process_kind(pid):
+    """Chromium's name for one of its processes: browser, renderer (the
+    page's script and wasm), gpu-process (WebGL, on SwiftShader), ..."""
+    try:
+        with open(f"/proc/{pid}/cmdline") as f:
+            # Chromium rewrites its processes' command lines into one string.
+            args = f.read().replace("\0", " ").split()
+    except OSError:
+        return "gone"
+    kinds = [a.split("=", 1)[1] for a in args if a.startswith("--type=")]
+    return kinds[0] if kinds else "browser"
+
+
+def page_rate(browser, url, seconds):
+    """Frames a second, and CPU seconds a frame by kind of process."""
+    browser.open(url)
+    browser.wait_for_frames(30)
+    pids = group_pids(browser.process.pid)
+    frames0, t0 = browser.frames(), time.monotonic()
+    cpu0 = {pid: cpu_seconds([pid]) for pid in pids}
+    time.sleep(seconds)
+    frames1, t1 = browser.frames(), time.monotonic()
+    frames = max(frames1 - frames0, 1)
+    per_kind = {}
+    for pid in pids:
+        kind = process_kind(pid)
+        per_kind[kind] = per_kind.get(kind, 0) + (cpu_seconds([pid]) - cpu0[pid]) / frames
+    return frames / (t1 - t0), per_kind
+
+
+def hack_rate(session, fps, seconds):
+    hud = tempfile.mkdtemp(prefix="hud-", dir=session.dir)
+    delay = int(1e6 / fps)
+    hack = hack_harness.Hack(session.display, session.dir, ["-root", "-delay", str(delay)], env={
+        "GALLIUM_HUD": "fps", "GALLIUM_HUD_DUMP_DIR": hud, "GALLIUM_HUD_PERIOD": str(HUD_PERIOD)})
+    path = os.path.join(hud, "fps")
+
+    def reports():
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [float(v) for v in f.read().split()]
+    harness.wait_until(lambda: len(reports()) >= 2, harness.START_TIMEOUT, "the hack's frames")
+    server = getattr(session, "_xserver", None)  # the session's Xvfb
+    xvfb = server.pid if server else None
+    before = len(reports())
+    own0, x0, t0 = cpu_seconds([hack.process.pid]), cpu_seconds([xvfb] if xvfb else []), time.monotonic()
+    time.sleep(seconds)
+    own1, x1, t1 = cpu_seconds([hack.process.pid]), cpu_seconds([xvfb] if xvfb else []), time.monotonic()
+    counted = reports()[before:]
+    hack.signal(signal.SIGTERM)
+    hack.wait()
+    shutil.rmtree(hud, ignore_errors=True)
+    rate = statistics.median(counted) if counted else 0.0
+    frames = max(rate * (t1 - t0), 1)
+    return delay, rate, (own1 - own0) / frames, (own1 - own0 + x1 - x0) / frames, xvfb is not None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--loads", type=int, default=10, help="fresh loads timed to the first frame")
+    parser.add_argument("--seconds", type=float, default=10.0, help="seconds of frames counted")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    os.environ.setdefault("QUELLMOOR_SITE_DIR", os.path.join(build, "web", "site"))
+    os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
+    os.environ.setdefault("QUELLMOOR_HACK", os.path.join(build, "xscreensaver", "quellmoor"))
+    # A session looks at its screen through the Windows build's probe.
+    win = os.path.join(build, "win")
+    os.environ.setdefault("QUELLMOOR_SCR", os.path.join(win, "app", "Quellmoor.scr"))
+    os.environ.setdefault("QUELLMOOR_PROBE_DIR", os.path.join(win, "tests", "e2e", "probe"))
+
+    server = devtools.Server(devtools.site_dir())
+    try:
+        with devtools.Browser() as browser:
+            files = page_size(browser, server.url)
+            total = sum(size for _, size in files)
+            print(f"page size {total / 1024:.1f} KB ({total} bytes): "
+                  + ", ".join(f"{name} {size}" for name, size in files))
+            times = first_frames(browser, server.url, args.loads)
+            print(f"load to first frame: median {statistics.median(times):.0f} ms, "
+                  f"min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
+            fps, per_kind = page_rate(browser, server.url, args.seconds)
+            print(f"page: {fps:.1f} fps, {sum(per_kind.values()) * 1000:.2f} ms CPU a frame "
+                  "(whole browser: " + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
+                                                 in sorted(per_kind.items())) + ")")
+    finally:
+        server.close()
+
+    if not os.path.exists(os.environ["QUELLMOOR_HACK"]):
+        print("the native hack has not been built: no comparison")
+        return
+    with harness.Session("web_bench") as session:
+        delay, rate, own, with_x, has_x = hack_rate(session, fps, args.seconds)
+        print(f"hack, -delay {delay}: {rate:.1f} fps, {own * 1000:.2f} ms CPU a frame"
+              + (f" ({with_x * 1000:.2f} ms with Xvfb)" if has_x else ""))
+
+
+if __name__ == "__main__":
+    main()
