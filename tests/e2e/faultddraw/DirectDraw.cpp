@@ -77,8 +77,19 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
   HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context,
                                              LPDDENUMMODESCALLBACK2 callback) override {
     TCall call(name_, "EnumDisplayModes", Printf("flags=0x%lx", flags));
-    return call.Fails() ? call.Fail(DDERR_GENERIC)
-                        : call.Done(real_->EnumDisplayModes(flags, desc, context, callback));
+    if (call.Fails()) return call.Fail(DDERR_GENERIC);
+    struct TListing {
+      LPDDENUMMODESCALLBACK2 callback;
+      LPVOID context;
+    } listing{callback, context};
+    auto noted = [](LPDDSURFACEDESC2 mode, LPVOID context) -> HRESULT {
+      LogNote(Printf("listed mode %lux%lux%lu", static_cast<unsigned long>(mode->dwWidth),
+                     static_cast<unsigned long>(mode->dwHeight),
+                     static_cast<unsigned long>(mode->ddpfPixelFormat.dwRGBBitCount)));
+      auto* listing = static_cast<TListing*>(context);
+      return listing->callback(mode, listing->context);
+    };
+    return call.Done(real_->EnumDisplayModes(flags, desc, &listing, noted));
   }
 
   HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context,
