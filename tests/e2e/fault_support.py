@@ -167,6 +167,8 @@ class Phases:
             end = max((i + 1 for i, c in enumerate(calls) if is_restore_step(c)), default=0)
             self.startup = calls[:end]
             self.finalisation = calls[end:]
+        placed = self.startup + sum(self.frames, []) + self.finalisation
+        self.unplaced = [c for c in calls if c not in placed] if len(placed) != len(calls) else []
 
     def frame_descriptions(self, k):
         return [c.description for c in self.frames[k]]

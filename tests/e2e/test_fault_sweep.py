@@ -391,6 +391,8 @@ class FaultSweep(unittest.TestCase):
         for frame in run.frames:
             self.assertEqual(frame[0].method, "IsLost", "a frame begins with the can-draw test")
         self.assertEqual(preview.frames, [], "frames in the preview")
+        for phases in (run, preview):
+            self.assertEqual(phases.unplaced, [], "recorded calls in no phase")
         last_restore = max(i for i, c in enumerate(run.startup) if fs.is_restore_step(c))
         self.assertEqual(run.startup[last_restore + 1:], [],
                          "calls between the start-up's restore step and the first frame")
@@ -421,6 +423,11 @@ class FaultSweep(unittest.TestCase):
         for phase in (frame, every, plain, error):
             for case in phase.cases:
                 case.draws = scene
+        named = {c.description for phase in phases for c in phase.calls.values()
+                 if isinstance(c, fs.Call)}
+        missing = [c for p in (run, preview) for c in p.startup + sum(p.frames, []) + p.finalisation
+                   if c.description not in named]
+        self.assertEqual(missing, [], "recorded calls that no phase names")
         return run, platform, phases
 
     def test_every_call_failing_in_turn_is_survived(self):
