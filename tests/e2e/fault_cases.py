@@ -174,6 +174,23 @@ def finalisation_phase(mode, phases):
     return phase
 
 
+def given_back_phase(phases):
+    """DirectDraw not giving the display back at the end: its restore of the
+    mode and its return to the normal level both failing, and its release
+    undoing nothing (the fault DLL holds the system's object). The saver
+    reads the mode back and sets the desktop's itself."""
+    phase = Phase(RUN, "finalisation, the mode given back")
+    restore = next((c for c in phases.finalisation if c.method == "RestoreDisplayMode"), None)
+    normal = next((c for c in phases.finalisation if c.method == "SetCooperativeLevel"), None)
+    if restore and normal:
+        key = (restore.description, normal.description)
+        phase.add(key, f"{restore.description}, then {normal.description}", Case(
+            RUN, phase.name, key, f"{restore.description} and {normal.description}",
+            {"QM_FAULT_MATCH": f"{restore.description}|{normal.description}", "QM_FAULT_HOLD": "1"},
+            [(None, re.compile(re.escape(c.description))) for c in (restore, normal)], count=2))
+    return phase
+
+
 def restore_calls(log):
     """In the run where a frame's first call said that a surface is lost:
     the calls that follow it up to the frame's drawing."""

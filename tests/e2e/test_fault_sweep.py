@@ -416,7 +416,7 @@ class FaultSweep(unittest.TestCase):
         frame, every = fc.frame_phases(run)
         plain, error = fc.restore_phases(lost, restore)
         phases = [fc.startup_phase(RUN, run, platform), fc.tries_phase(run, platform), frame, every,
-                  plain, error, fc.finalisation_phase(RUN, run),
+                  plain, error, fc.finalisation_phase(RUN, run), fc.given_back_phase(run),
                   fc.startup_phase(PREVIEW, preview, platform),
                   fc.finalisation_phase(PREVIEW, preview)]
         scene = draws(run.frames[1])

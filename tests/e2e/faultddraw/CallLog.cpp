@@ -77,6 +77,7 @@ bool Matches(const char* pattern, const char* text) {
 //   QM_FAULT_CALL=N,M  each of the calls listed (each may end in +)
 //   QM_FAULT_CALL=N=R  call number N, returning the result named R
 //   QM_FAULT_MATCH=P   every call whose description matches the pattern P
+//                      (P|Q: either pattern)
 //   QM_FAULT_TIMES=J   with QM_FAULT_MATCH: only the first J calls that match
 class TFaultChoice {
  public:
@@ -101,7 +102,7 @@ class TFaultChoice {
   // Whether the call fails; `result` is then the result asked for, or S_OK
   // for the call's own failure.
   bool Fails(long call, const std::string& description, HRESULT& result) {
-    bool fails = !match_.empty() && times_ != 0 && Matches(match_.c_str(), description.c_str());
+    bool fails = times_ != 0 && MatchesOne(description);
     if (fails && times_ > 0) --times_;
     result = S_OK;
     for (TChosen& chosen : chosen_) {
@@ -122,6 +123,17 @@ class TFaultChoice {
     std::string description;  // once the call was made
     HRESULT result;
   };
+  // Whether the description matches one of the patterns, which `|` parts.
+  bool MatchesOne(const std::string& description) const {
+    for (std::size_t from = 0; from < match_.size();) {
+      std::size_t to = match_.find('|', from);
+      if (to == std::string::npos) to = match_.size();
+      if (Matches(match_.substr(from, to - from).c_str(), description.c_str())) return true;
+      from = to + 1;
+    }
+    return false;
+  }
+
   std::vector<TChosen> chosen_;
   std::string match_;
   long times_;  // matching calls still to fail; -1: all
@@ -206,6 +218,8 @@ void TCall::Write(HRESULT result, const std::string& made, bool injected) {
 void LogCount(const std::string& object, const char* method, ULONG count) {
   Log().Write("- " + object + " " + method + " = " + std::to_string(count));
 }
+
+bool HoldsDirectDraw() { return !Env("QM_FAULT_HOLD").empty(); }
 
 void LogNote(const std::string& text) { Log().Write("# " + text); }
 

@@ -35,7 +35,11 @@ std::string SurfaceArguments(const DDSURFACEDESC2* desc) {
 class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
  public:
   static IDirectDraw7* Wrap(IDirectDraw7* real) {
-    return TWrapper::Wrap(real, [real] { return new TDirectDraw7(real); });
+    return TWrapper::Wrap(real, [real] {
+      auto* made = new TDirectDraw7(real);
+      if (HoldsDirectDraw()) made->Hold();
+      return made;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* out,

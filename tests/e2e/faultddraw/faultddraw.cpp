@@ -20,9 +20,14 @@
 //   QM_FAULT_MATCH=P    every call whose description matches P fails, where
 //                       `*` in P stands for any text (for the calls at the
 //                       end, whose numbers depend on how many frames ran,
-//                       and for a step that tries several times)
+//                       and for a step that tries several times);
+//                       P|Q: every call that matches either
 //   QM_FAULT_CALL=N=R   call N fails with the result named R (such as
 //                       DDERR_GENERIC) instead of its own failure
+//   QM_FAULT_HOLD=1     the system's DirectDraw objects are kept to the end
+//                       of the process, so what the system does when one
+//                       goes away (such as giving the display mode back) is
+//                       not done; the counts logged leave that reference out
 //   QM_FAULT_TIMES=J    with QM_FAULT_MATCH: only the first J calls that
 //                       match fail (the first J tries of a step)
 // A failing call does nothing and returns what a failure of it would:
