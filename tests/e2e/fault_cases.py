@@ -176,18 +176,18 @@ def finalisation_phase(mode, phases):
 
 def given_back_phase(phases):
     """DirectDraw not giving the display back at the end: its restore of the
-    mode and its return to the normal level both failing, and its release
-    undoing nothing (the fault DLL holds the system's object). The saver
-    reads the mode back and sets the desktop's itself."""
+    mode failing without a change (as Wine's does now and then), neither the
+    return to the normal level nor the release giving the mode back (the
+    fault DLL holds the system's object). The saver reads the mode back and
+    sets the desktop's itself."""
     phase = Phase(RUN, "finalisation, the mode given back")
     restore = next((c for c in phases.finalisation if c.method == "RestoreDisplayMode"), None)
-    normal = next((c for c in phases.finalisation if c.method == "SetCooperativeLevel"), None)
-    if restore and normal:
-        key = (restore.description, normal.description)
-        phase.add(key, f"{restore.description}, then {normal.description}", Case(
-            RUN, phase.name, key, f"{restore.description} and {normal.description}",
-            {"QM_FAULT_MATCH": f"{restore.description}|{normal.description}", "QM_FAULT_HOLD": "1"},
-            [(None, re.compile(re.escape(c.description))) for c in (restore, normal)], count=2))
+    if restore:
+        phase.add(restore.description, restore, Case(
+            RUN, phase.name, restore.description,
+            f"{restore.description}, and nothing else giving the mode back",
+            {"QM_FAULT_MATCH": restore.description, "QM_FAULT_HOLD": "1"},
+            [(None, re.compile(re.escape(restore.description)))], call=restore))
     return phase
 
 

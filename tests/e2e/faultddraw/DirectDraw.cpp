@@ -123,8 +123,19 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
   HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) override {
     TCall call(name_, "SetCooperativeLevel",
                Printf("window=%s flags=0x%lx", window ? "yes" : "none", flags));
-    return call.Fails() ? call.Fail(DDERR_GENERIC)
-                        : call.Done(real_->SetCooperativeLevel(window, flags));
+    if (call.Fails()) return call.Fail(DDERR_GENERIC);
+    if (flags == DDSCL_NORMAL && HoldsDirectDraw()) {
+      // The normal level through the first DirectDraw interface, whose
+      // SetCooperativeLevel leaves the display mode as it is: with the
+      // object held, nothing gives the mode back but the program itself.
+      IDirectDraw* first = nullptr;
+      if (SUCCEEDED(real_->QueryInterface(IID_IDirectDraw, reinterpret_cast<void**>(&first)))) {
+        const HRESULT result = first->SetCooperativeLevel(window, flags);
+        first->Release();
+        return call.Done(result);
+      }
+    }
+    return call.Done(real_->SetCooperativeLevel(window, flags));
   }
 
   HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh,

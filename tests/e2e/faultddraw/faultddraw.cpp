@@ -27,7 +27,10 @@
 //   QM_FAULT_HOLD=1     the system's DirectDraw objects are kept to the end
 //                       of the process, so what the system does when one
 //                       goes away (such as giving the display mode back) is
-//                       not done; the counts logged leave that reference out
+//                       not done, and the normal cooperative level is set
+//                       through the first DirectDraw interface, which leaves
+//                       the mode as it is; the counts logged leave the held
+//                       reference out
 //   QM_FAULT_TIMES=J    with QM_FAULT_MATCH: only the first J calls that
 //                       match fail (the first J tries of a step)
 // A failing call does nothing and returns what a failure of it would:
