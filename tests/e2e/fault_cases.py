@@ -19,7 +19,9 @@ the call that failed is the one it names.
 import re
 
 import fault_rules as rules
+import fault_support as fs
 from fault_rules import RUN, PREVIEW, RUNS, NO_TEXTURE
+from fault_support import FRAMES
 
 
 def pattern_text(pattern):
@@ -203,3 +205,73 @@ def platform_of(listing, desktop):
     """What the system lists, from a run that asked for both lists."""
     modes = [tuple(int(v) for v in m.split("x")) for m in listing.listed["mode"]]
     return rules.Platform(listing.listed["driver"], modes, desktop)
+
+
+# --- the recording -------------------------------------------------------------
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def recorded(results):
+    for result in results:
+        if isinstance(result, BaseException):
+            raise result
+    return results
+
+
+def draws(frame):
+    """The descriptions of a recorded frame's draws: the ground's indexed
+    list, then the sky."""
+    ground = next(c for c in frame if c.method == "DrawIndexedPrimitive")
+    sky = next(c for c in frame if c.method == "DrawPrimitive")
+    return ground.description, sky.description
+
+
+def recorded_phases():
+    """Records the runs; returns the run mode's fault_support.Phases, the
+    platform, and the phases of the sweep with their cases."""
+    run, preview = recorded(fs.in_sessions(
+        [lambda s, d: fs.Phases(fs.record(s, RUN)),
+         lambda s, d: fs.Phases(fs.record(s, PREVIEW, seconds=0))], 2))
+    expect(len(run.frames) >= 3 * FRAMES, f"{len(run.frames)} frames in the recorded run")
+    for frame in run.frames:
+        expect(frame[0].method == "IsLost", f"a frame begins with {frame[0]}, not the can-draw test")
+    expect(preview.frames == [], "frames in the preview")
+    for phases in (run, preview):
+        expect(phases.unplaced == [], f"recorded calls in no phase: {phases.unplaced}")
+    last_restore = max(i for i, c in enumerate(run.startup) if fs.is_restore_step(c))
+    expect(run.startup[last_restore + 1:] == [], "calls between the start-up's restore step "
+           f"and the first frame: {run.startup[last_restore + 1:]}")
+    earlier = {c.description for c in run.startup + sum(run.frames, [])}
+    alike = [c for c in run.finalisation if c.description in earlier]
+    expect(alike == [], f"calls of finalisation that their description does not find alone: {alike}")
+    lost = run.frames[1][0]
+    mode = next(c for c in run.startup if c.method == "SetDisplayMode")
+    restore, listing = recorded(fs.in_sessions(
+        [lambda s, d: restore_calls(fs.record(s, RUN, {"QM_FAULT_CALL": str(lost.number)},
+                                              seconds=0)),
+         # The first driver and the first display mode failing: the saver
+         # asks the system for the lists of both.
+         lambda s, d: (fs.record(s, RUN, {"QM_FAULT_CALL": "1", "QM_FAULT_MATCH": mode.description,
+                                          "QM_FAULT_TIMES": "1"}, seconds=0), d)], 2))
+    platform = platform_of(*listing)
+    expect("primary" in platform.drivers, f"the primary driver not listed: {platform.drivers}")
+    expect(platform.modes, "no display modes listed")
+
+    frame, every = frame_phases(run)
+    plain, error = restore_phases(lost, restore)
+    phases = [startup_phase(RUN, run, platform), tries_phase(run, platform), frame, every,
+              plain, error, finalisation_phase(RUN, run), given_back_phase(run),
+              startup_phase(PREVIEW, preview, platform), finalisation_phase(PREVIEW, preview)]
+    scene = draws(run.frames[1])
+    for phase in (frame, every, plain, error):
+        for case in phase.cases:
+            case.draws = scene
+    named = {c.description for phase in phases for c in phase.calls.values()
+             if isinstance(c, fs.Call)}
+    missing = [c for p in (run, preview) for c in p.startup + sum(p.frames, []) + p.finalisation
+               if c.description not in named]
+    expect(missing == [], f"recorded calls that no phase names: {missing[:5]}")
+    return run, platform, phases

@@ -47,7 +47,7 @@ import fault_cases as fc
 import fault_rules as rules
 import fault_support as fs
 import harness
-from fault_rules import RUN, PREVIEW
+from fault_rules import RUN
 from fault_support import FRAMES
 
 CAPTION = "Quellmoor ScreenSaver"
@@ -148,6 +148,8 @@ class Run:
             raise AssertionError("a depth buffer was attached" if zbuffer else "no depth buffer")
         flags = {c.argument("flags") for c in self.log.calls if c.method == "Clear"}
         wanted = "0x3" if zbuffer else "0x1"
+        if self.case.mode == RUN and not flags:
+            raise AssertionError("no frame cleared its surfaces")
         if flags - {wanted}:
             raise AssertionError(f"frames clear with flags {sorted(flags)}, with"
                                  f"{'' if zbuffer else 'out'} a depth buffer")
@@ -156,6 +158,8 @@ class Run:
         """Every texture a frame binds had its picture put in last time it
         was locked."""
         bound = {c.argument("texture") for c in self.log.calls if c.method == "SetTexture"}
+        if not bound - {"none"}:
+            raise AssertionError("no frame bound a texture")
         for texture in bound - {"none"}:
             locks = [c for c in self.log.calls if c.object == texture and c.method == "Lock"]
             if not locks or not locks[-1].ok:
@@ -172,6 +176,8 @@ class Run:
     def check_display_objects_released(self, when):
         released = {obj for _, obj in self.log.update().released}
         made = {c.made for c in self.log.calls if c.made and c.made.startswith("DirectDraw#")}
+        if not made and any(c.method == "DirectDrawCreateEx" and c.ok for c in self.log.calls):
+            raise AssertionError("DirectDraw was made, but the log names no object it made")
         if made - released:
             raise AssertionError(f"{sorted(made - released)} not released {when}")
 
@@ -211,10 +217,13 @@ class Run:
         drawing_support.wait_for_scene(self.session, "after the fault")
 
     def check_draws_made(self, fault):
-        """After `fault`, every frame still draws the ground and the sky."""
+        """After `fault`, every frame still draws the ground and the sky (made,
+        whatever their result: the draw may be the call that fails)."""
         after = self.log.update().after(fault)
+        presents = sum(map(fs.is_present, after))
         for draw in self.case.draws:
-            if sum(1 for c in after if c.description == draw) < FRAMES:
+            # The frame of the fault is presented after it, maybe drawn before.
+            if sum(1 for c in after if c.description == draw) < presents - 1:
                 raise AssertionError(f"the frames after the fault do not draw {draw!r}")
 
     def check_aftermath(self):
@@ -365,74 +374,11 @@ def problem(case, error):
     return f"{case}: {''.join(traceback.format_exception(error)).strip()}"
 
 
-def recorded(results):
-    for result in results:
-        if isinstance(result, BaseException):
-            raise result
-    return results
-
-
-def draws(frame):
-    """The descriptions of a recorded frame's draws: the ground's indexed
-    list, then the sky."""
-    ground = next(c for c in frame if c.method == "DrawIndexedPrimitive")
-    sky = next(c for c in frame if c.method == "DrawPrimitive")
-    return ground.description, sky.description
-
-
 class FaultSweep(unittest.TestCase):
-
-    def record(self):
-        """The recorded runs and the phases with their cases."""
-        run, preview = recorded(fs.in_sessions(
-            [lambda s, d: fs.Phases(fs.record(s, RUN)),
-             lambda s, d: fs.Phases(fs.record(s, PREVIEW, seconds=0))], 2))
-        self.assertGreaterEqual(len(run.frames), 3 * FRAMES, "frames in the recorded run")
-        for frame in run.frames:
-            self.assertEqual(frame[0].method, "IsLost", "a frame begins with the can-draw test")
-        self.assertEqual(preview.frames, [], "frames in the preview")
-        for phases in (run, preview):
-            self.assertEqual(phases.unplaced, [], "recorded calls in no phase")
-        last_restore = max(i for i, c in enumerate(run.startup) if fs.is_restore_step(c))
-        self.assertEqual(run.startup[last_restore + 1:], [],
-                         "calls between the start-up's restore step and the first frame")
-        earlier = {c.description for c in run.startup + sum(run.frames, [])}
-        self.assertEqual([c for c in run.finalisation if c.description in earlier], [],
-                         "calls of finalisation that are found by their description alone")
-        lost = run.frames[1][0]
-        mode = next(c for c in run.startup if c.method == "SetDisplayMode")
-        restore, listing = recorded(fs.in_sessions(
-            [lambda s, d: fc.restore_calls(fs.record(s, RUN, {"QM_FAULT_CALL": str(lost.number)},
-                                                     seconds=0)),
-             # The first driver and the first display mode failing: the
-             # saver asks the system for the lists of both.
-             lambda s, d: (fs.record(s, RUN, {"QM_FAULT_CALL": "1",
-                                              "QM_FAULT_MATCH": mode.description,
-                                              "QM_FAULT_TIMES": "1"}, seconds=0), d)], 2))
-        platform = fc.platform_of(*listing)
-        self.assertIn("primary", platform.drivers, "the primary driver among those listed")
-        self.assertTrue(platform.modes, "display modes listed")
-
-        frame, every = fc.frame_phases(run)
-        plain, error = fc.restore_phases(lost, restore)
-        phases = [fc.startup_phase(RUN, run, platform), fc.tries_phase(run, platform), frame, every,
-                  plain, error, fc.finalisation_phase(RUN, run), fc.given_back_phase(run),
-                  fc.startup_phase(PREVIEW, preview, platform),
-                  fc.finalisation_phase(PREVIEW, preview)]
-        scene = draws(run.frames[1])
-        for phase in (frame, every, plain, error):
-            for case in phase.cases:
-                case.draws = scene
-        named = {c.description for phase in phases for c in phase.calls.values()
-                 if isinstance(c, fs.Call)}
-        missing = [c for p in (run, preview) for c in p.startup + sum(p.frames, []) + p.finalisation
-                   if c.description not in named]
-        self.assertEqual(missing, [], "recorded calls that no phase names")
-        return run, platform, phases
 
     def test_every_call_failing_in_turn_is_survived(self):
         started = time.monotonic()
-        run, platform, phases = self.record()
+        run, platform, phases = fc.recorded_phases()
         without = [f"{phase}: {why}" for phase in phases for why in phase.without_case]
         self.assertEqual(without, [], "recorded calls without a case")
         for phase in phases:
