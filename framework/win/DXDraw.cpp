@@ -92,6 +92,38 @@ HRESULT CALLBACK EnumZBuffer(LPDDPIXELFORMAT format, LPVOID context) {
   return format->dwZBufferBitDepth == 16 ? D3DENUMRET_CANCEL : D3DENUMRET_OK;
 }
 
+bool SameMode(const DEVMODEW& a, const DEVMODEW& b) {
+  return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight &&
+         a.dmBitsPerPel == b.dmBitsPerPel;
+}
+
+// Once DirectDraw is released: the display must not stay in the mode the
+// component set. DirectDraw's own restore can fail without changing anything
+// (Wine's does when it cannot read the modes for a moment), so the mode is
+// read back and, where it still is the component's, the desktop's mode is set
+// from the registry. A mode that another program set since is left alone; a
+// mode that cannot be read is read again a moment later, and where it still
+// cannot be, the desktop's mode is set all the same.
+void GiveBackDesktopMode(const TDisplayMode& set) {
+  constexpr int Attempts = 10;
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    if (attempt) Sleep(10);
+    DEVMODEW current{}, desktop{};
+    current.dmSize = desktop.dmSize = sizeof(DEVMODEW);
+    if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current) ||
+        !EnumDisplaySettingsW(nullptr, ENUM_REGISTRY_SETTINGS, &desktop)) {
+      if (attempt == Attempts - 1) ChangeDisplaySettingsW(nullptr, 0);
+      continue;
+    }
+    DEVMODEW ours = current;
+    ours.dmPelsWidth = static_cast<DWORD>(set.Width);
+    ours.dmPelsHeight = static_cast<DWORD>(set.Height);
+    ours.dmBitsPerPel = static_cast<DWORD>(set.BitCount);
+    if (SameMode(current, desktop) || !SameMode(current, ours)) return;
+    ChangeDisplaySettingsW(nullptr, 0);
+  }
+}
+
 }  // namespace
 
 TDXDraw::TDXDraw() {
@@ -399,6 +431,7 @@ void TDXDraw::ReleaseAll() {
   if (primary_) primary_->SetClipper(nullptr);
   Release(clipper_);
   Release(primary_);
+  const bool modeSet = modeSet_ && ddraw_;
   if (ddraw_) {
     // Giving back the exclusive use returns the display to the desktop's mode.
     if (modeSet_) ddraw_->RestoreDisplayMode();
@@ -408,6 +441,7 @@ void TDXDraw::ReleaseAll() {
   cooperative_ = false;
   Release(d3d_);
   Release(ddraw_);
+  if (modeSet) GiveBackDesktopMode(TDisplayMode{Display.Width, Display.Height, Display.BitCount});
 }
 
 bool TDXDraw::SurfacesLost() const {

@@ -11,10 +11,11 @@ for their meaning and for the log's format). Its `log` reads the calls as
 the saver makes them.
 
 `record(session, args)` is such a run to its end (in run mode ended with a
-key once frames were drawn); `Phases(log)` splits the calls of a recorded
-run: start-up (everything before the first frame), the frames (each ends
-with the copy to the primary surface), and finalisation (everything from the
-release of the 3D device on).
+key after RECORD_SECONDS of frames); `Phases(log)` splits the calls of a
+recorded run: start-up (everything before the first frame), the frames
+(each begins with the can-draw test and ends with the copy to the primary
+surface), and finalisation (everything after the last frame, or after the
+start-up's restore step where no frame ran, to the release of DirectDraw).
 
 `in_sessions(jobs, count)` runs jobs in `count` sessions at once.
 """
@@ -25,11 +26,17 @@ import queue
 import re
 import shutil
 import threading
+import time
 
 import harness
 
 # Frames that show the saver at work: drawn in a fraction of a second.
 FRAMES = 10
+# How long a recording lets the saver draw. The frame loop has no interval of
+# its own (a frame is drawn whenever the loop is idle), so a call that a frame
+# makes only now and then is caught by time: three seconds are some hundreds
+# of frames here, and at least 3 * FRAMES on the slowest machine.
+RECORD_SECONDS = 3
 WINE_OVERRIDES = harness.WINE_OVERRIDES + ";ddraw=n,b"
 # Only the display-settings trace: the call log says the rest, and Wine's
 # DirectDraw trace would slow every frame down.
@@ -85,6 +92,7 @@ class CallLog:
         self.path = path
         self.calls = []          # the numbered calls, in order
         self.released = []       # (calls made before it, object) of each release to 0
+        self.listed = {"driver": [], "mode": []}   # what the system listed to the saver
         self._offset = 0
         self._partial = b""
 
@@ -99,6 +107,10 @@ class CallLog:
         self._partial = lines.pop()
         for raw in lines:
             line = raw.decode(errors="replace").rstrip("\r")
+            if line.startswith("# listed "):
+                _, _, what, value = line.split()[:4]
+                self.listed.setdefault(what, []).append(value)
+                continue
             if line.startswith("- "):
                 words = line.split()
                 if words[2] == "Release" and words[-1] == "0":
@@ -126,24 +138,37 @@ def is_present(call):
     return call.method == "Blt" and "(primary)" in call.object
 
 
+def is_restore_step(call):
+    """A call of the restore step that ends the start-up: the surfaces asked
+    whether they were lost, the textures given their pictures."""
+    return call.method == "IsLost" or (call.method in ("Lock", "Unlock")
+                                       and "(texture)" in call.object)
+
+
 class Phases:
-    """Start-up, frames and finalisation of a recorded run."""
+    """Start-up, frames and finalisation of a recorded run. A frame begins
+    with the can-draw test (the primary surface asked whether it was lost,
+    then the back surface) and ends with the present; the frames after the
+    first begin where the one before ended."""
 
     def __init__(self, log):
         calls = log.calls
-        devices = [n for n, obj in log.released if obj.startswith("Device#")]
-        end = devices[-1] if devices else len(calls)
-        presents = [i for i, c in enumerate(calls[:end]) if is_present(c)]
+        presents = [i for i, c in enumerate(calls) if is_present(c)]
         self.frames = []
-        if len(presents) >= 2:
-            length = presents[1] - presents[0]
-            first = presents[0] + 1 - length
+        if presents:
+            first = next(i for i in range(presents[0] - 1, -1, -1)
+                         if calls[i].method == "IsLost" and "(primary)" in calls[i].object
+                         and calls[i + 1].method == "IsLost" and "(back)" in calls[i + 1].object)
             starts = [first] + [p + 1 for p in presents[:-1]]
             self.frames = [calls[s:p + 1] for s, p in zip(starts, presents)]
             self.startup = calls[:first]
+            self.finalisation = calls[presents[-1] + 1:]
         else:
+            end = max((i + 1 for i, c in enumerate(calls) if is_restore_step(c)), default=0)
             self.startup = calls[:end]
-        self.finalisation = calls[end:]
+            self.finalisation = calls[end:]
+        placed = self.startup + sum(self.frames, []) + self.finalisation
+        self.unplaced = [c for c in calls if c not in placed] if len(placed) != len(calls) else []
 
     def frame_descriptions(self, k):
         return [c.description for c in self.frames[k]]
@@ -193,12 +218,15 @@ class FaultySaver:
         harness.wait_until(done, harness.START_TIMEOUT, what, interval=0.05)
 
 
-def record(session, args, fault=None):
-    """A run to its end, in run mode ended with a key once frames were drawn;
-    its call log."""
+def record(session, args, fault=None, seconds=RECORD_SECONDS):
+    """A run to its end, in run mode ended with a key once frames were drawn
+    for `seconds`; its call log."""
     saver = FaultySaver(session, args, fault)
     if args == "/s":
-        saver.wait_for(lambda log: saver.presents_after() >= 3 * FRAMES, "frames")
+        saver.wait_for(lambda log: saver.presents_after() >= 1, "a frame")
+        since = time.monotonic()
+        saver.wait_for(lambda log: saver.presents_after() >= 3 * FRAMES
+                       and time.monotonic() - since >= seconds, "frames")
         window = saver.program.wait_for_full_screen_window()
         session.point_at(window["rect"])
         session.key("Shift_L")

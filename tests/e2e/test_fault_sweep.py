@@ -12,17 +12,25 @@ promises:
   fallback) leaves the saver running without it, as its effective options
   say: without a depth buffer no frame clears one.
 - No result of a frame's device operation is examined: a call of a frame
-  failing once, or on every frame, shows no box and the frames go on; a
-  surface reported lost once is restored by the next can-draw test, and the
-  frames come back, also when a call of that restore fails; a texture that
-  cannot take its picture again there shows its failure once, and the frames
-  come back after it.
+  failing once, or on every frame, shows no box and the frames go on, the
+  ground and the sky drawn in each; a surface reported lost once is restored
+  by the next can-draw test, and the frames come back, also when a call of
+  that restore fails; a texture that cannot take its picture again there
+  shows its failure once, and the frames come back after it. Frames that
+  come back draw the ground (its indexed list with all its vertices and
+  indices) and the sky as the recording did, and the screen shows the scene
+  again: sky, ridge and ground.
 - A call of finalisation failing: the program still ends and gives the
   display back.
 Every run ends with exit code 0, without a crash, with its display objects
-released, and no draw reads an index outside its vertices.
+released, in the desktop's display mode, and no draw reads an index outside
+its vertices. In every run the calls that failed are the calls of the
+recording that the case names.
 
-The cases are those of fault_cases.py, built from recorded runs. They run
+The cases are those of fault_cases.py, built from recorded runs; what a
+start-up failure must lead to comes from fault_rules.py. Every recorded
+call has its case: the sweep fails on a call no rule covers, and it counts
+per phase the calls recorded and the cases that survived. They run
 in parallel, each worker in a session of its own (QUELLMOOR_FAULT_WORKERS,
 default 4); QUELLMOOR_FAULT_CASES=REGEX runs only the cases whose names it
 finds, for example "preview" or "every frame".
@@ -34,10 +42,12 @@ import time
 import traceback
 import unittest
 
+import drawing_support
 import fault_cases as fc
+import fault_rules as rules
 import fault_support as fs
 import harness
-from fault_cases import RUN, PREVIEW
+from fault_rules import RUN
 from fault_support import FRAMES
 
 CAPTION = "Quellmoor ScreenSaver"
@@ -65,15 +75,27 @@ class Run:
         return {w["hwnd"] for w in self.program.windows_seen() if w["class"] == "#32770"}
 
     def display_is_back(self, when):
+        """The display in the desktop's mode: where the saver set a mode other
+        than the desktop's, the last change Wine traced gives the desktop's
+        back; where it set none, no change was traced at all."""
+        desktop = "x".join(map(str, self.desktop))
+
+        def mode_set():
+            return any(c.method == "SetDisplayMode" and c.ok and c.arguments[0] != desktop
+                       for c in self.log.update().calls)
+
         def back():
             changes = self.program.display_changes()
-            return not changes or changes[-1] in ("restore", self.desktop)
+            if mode_set():
+                return bool(changes) and changes[-1] in ("restore", self.desktop)
+            return not changes
         # Wine's trace of the change may reach us a moment after the box.
         try:
             harness.wait_until(back, harness.COMMAND_TIMEOUT, "the display back")
         except AssertionError:
             raise AssertionError(f"the display is not back in the desktop's mode {when}: "
-                                 f"changes {self.program.display_changes()}")
+                                 f"changes {self.program.display_changes()}"
+                                 + ("" if mode_set() else ", where the saver set no other mode"))
 
     def outcome(self):
         """The first thing that shows: a box, frames (run mode) or the end of
@@ -126,6 +148,8 @@ class Run:
             raise AssertionError("a depth buffer was attached" if zbuffer else "no depth buffer")
         flags = {c.argument("flags") for c in self.log.calls if c.method == "Clear"}
         wanted = "0x3" if zbuffer else "0x1"
+        if self.case.mode == RUN and not flags:
+            raise AssertionError("no frame cleared its surfaces")
         if flags - {wanted}:
             raise AssertionError(f"frames clear with flags {sorted(flags)}, with"
                                  f"{'' if zbuffer else 'out'} a depth buffer")
@@ -134,6 +158,8 @@ class Run:
         """Every texture a frame binds had its picture put in last time it
         was locked."""
         bound = {c.argument("texture") for c in self.log.calls if c.method == "SetTexture"}
+        if not bound - {"none"}:
+            raise AssertionError("no frame bound a texture")
         for texture in bound - {"none"}:
             locks = [c for c in self.log.calls if c.object == texture and c.method == "Lock"]
             if not locks or not locks[-1].ok:
@@ -150,8 +176,55 @@ class Run:
     def check_display_objects_released(self, when):
         released = {obj for _, obj in self.log.update().released}
         made = {c.made for c in self.log.calls if c.made and c.made.startswith("DirectDraw#")}
+        if not made and any(c.method == "DirectDrawCreateEx" and c.ok for c in self.log.calls):
+            raise AssertionError("DirectDraw was made, but the log names no object it made")
         if made - released:
             raise AssertionError(f"{sorted(made - released)} not released {when}")
+
+    def check_named_calls_failed(self):
+        """The calls that failed are those the case names: in their order,
+        with their numbers (where it names them) and descriptions."""
+        injected = self.log.update().injected()
+        count = self.case.count
+        if (count is not None and len(injected) != count) or len(injected) < len(self.case.named):
+            raise AssertionError(f"{len(injected)} calls failed, where "
+                                 f"{count or len(self.case.named)} were due: {injected[:4]}")
+        for call, (number, description) in zip(injected, self.case.named):
+            if (number is not None and call.number != number) or not description.fullmatch(
+                    call.description):
+                raise AssertionError(f"call {call} failed, where the case names "
+                                     f"{number or ''} {description.pattern!r}")
+        if self.case.count is None:
+            others = [c for c in injected if c.description != injected[0].description]
+            if others:
+                raise AssertionError(f"a call described otherwise failed: {others[0]}")
+
+    def check_scene_back(self, fault):
+        """After `fault`: a frame that draws the ground and the sky as the
+        recording did and is presented, and the scene on the screen."""
+        ground, sky = self.case.draws
+        wanted = [ground, sky]
+        for c in self.log.update().after(fault):
+            if fs.is_present(c):
+                if not wanted and c.ok:
+                    break
+                wanted = [ground, sky]
+            elif wanted and c.ok and c.description == wanted[0]:
+                wanted.pop(0)
+        else:
+            raise AssertionError(f"no frame after the fault draws {ground!r}, then {sky!r}, "
+                                 "and is presented")
+        drawing_support.wait_for_scene(self.session, "after the fault")
+
+    def check_draws_made(self, fault):
+        """After `fault`, every frame still draws the ground and the sky (made,
+        whatever their result: the draw may be the call that fails)."""
+        after = self.log.update().after(fault)
+        presents = sum(map(fs.is_present, after))
+        for draw in self.case.draws:
+            # The frame of the fault is presented after it, maybe drawn before.
+            if sum(1 for c in after if c.description == draw) < presents - 1:
+                raise AssertionError(f"the frames after the fault do not draw {draw!r}")
 
     def check_aftermath(self):
         self.display_is_back("at the end")
@@ -165,24 +238,20 @@ class Run:
             raise AssertionError(f"a draw reads indices outside its vertices: {reads[0]}")
         if not self.log.injected():
             raise AssertionError("the call to fail was never made")
+        self.check_named_calls_failed()
 
     # The phases.
 
     def startup(self):
-        outcomes = self.case.outcomes
-        if outcomes is None:
-            raise AssertionError(f"no expectation for a failing {self.case.call.kind!r}: "
-                                 "add it to START_UP")
+        expected = self.case.outcome
         shown = self.outcome()
         if shown == "ended" and self.case.mode == RUN:
             raise AssertionError(f"the saver ended by itself, exit {self.program.process.returncode}")
         if shown == "box":
             box = self.read_box()
-            expected = next((o for o in outcomes if isinstance(o, fc.Box)
-                             and o.text.fullmatch(box.texts[0])), None)
-            if expected is None:
-                raise AssertionError(f"{box.texts[0]!r} shown, where {outcomes} was due")
-            self.check_stopped_there(self.log.injected()[0])
+            if not isinstance(expected, rules.Box) or not expected.text.fullmatch(box.texts[0]):
+                raise AssertionError(f"{box.texts[0]!r} shown, where {expected} was due")
+            self.check_stopped_there(self.log.injected()[-1])
             if expected.undone:
                 self.display_is_back("while the error box is up")
                 self.check_display_objects_released("while the error box is up")
@@ -196,21 +265,19 @@ class Run:
             if len(self.boxes_seen()) != 1:
                 raise AssertionError(f"{len(self.boxes_seen())} error boxes")
             return f"the box {box.texts[0]!r}"
+        if not isinstance(expected, rules.Runs):
+            raise AssertionError(f"the saver came up, where {expected} was due")
+        if self.case.mode == RUN:
+            self.end_with_a_key()
+            self.check_textures_have_pictures()
         else:
-            runs = next((o for o in outcomes if isinstance(o, fc.Runs)), None)
-            if runs is None:
-                raise AssertionError(f"the saver came up, where {outcomes} was due")
-            if self.case.mode == RUN:
-                self.end_with_a_key()
-                self.check_textures_have_pictures()
-            else:
-                self.ends(harness.START_TIMEOUT)
-            self.check_frames_follow_the_options(runs)
-            if self.boxes_seen():
-                raise AssertionError("an error box")
-            if self.case.mode == RUN:
-                return "ran" + ("" if self.uses_zbuffer() else " without a depth buffer")
-            return "ended without a box"
+            self.ends(harness.START_TIMEOUT)
+        self.check_frames_follow_the_options(expected)
+        if self.boxes_seen():
+            raise AssertionError("an error box")
+        if self.case.mode == RUN:
+            return "ran" + ("" if self.uses_zbuffer() else " without a depth buffer")
+        return "ended without a box"
 
     def frame(self, every):
         fault = self.saver.wait_for_fault()
@@ -222,12 +289,14 @@ class Run:
         elif every:
             self.saver.wait_for(lambda log: sum(map(fs.is_present, log.after(fault))) >= FRAMES,
                                 "frames going on")
+            self.check_draws_made(fault)
         else:
             self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
                                 "frames coming back")
             if lost and not any(c.method == "RestoreAllSurfaces" and c.ok
                                 for c in self.log.after(fault)):
                 raise AssertionError("the surface reported lost was not restored")
+            self.check_scene_back(fault)
         if self.boxes_seen():
             raise AssertionError("an error box")
         self.end_with_a_key()
@@ -242,6 +311,7 @@ class Run:
         fault = self.log.injected()[-1]
         self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
                             "frames coming back")
+        self.check_scene_back(fault)
         if self.boxes_seen():
             raise AssertionError("an error box")
         self.end_with_a_key()
@@ -253,12 +323,13 @@ class Run:
         with the textures' pictures."""
         self.saver.wait_for(lambda log: len(log.injected()) >= 2, "the call of the restore")
         box = self.read_box()
-        if not self.case.outcomes[0].text.fullmatch(box.texts[0]):
-            raise AssertionError(f"{box.texts[0]!r} shown, where {self.case.outcomes[0]} was due")
+        if not self.case.outcome.text.fullmatch(box.texts[0]):
+            raise AssertionError(f"{box.texts[0]!r} shown, where {self.case.outcome} was due")
         self.dismiss(box)
         fault = self.log.injected()[-1]
         self.saver.wait_for(lambda log: self.saver.presents_after(fault) >= FRAMES,
                             "frames coming back after the error box")
+        self.check_scene_back(fault)
         self.end_with_a_key()
         self.check_textures_have_pictures()
         if len(self.boxes_seen()) != 1:
@@ -303,62 +374,43 @@ def problem(case, error):
     return f"{case}: {''.join(traceback.format_exception(error)).strip()}"
 
 
-def recorded(results):
-    for result in results:
-        if isinstance(result, BaseException):
-            raise result
-    return results
-
-
 class FaultSweep(unittest.TestCase):
 
     def test_every_call_failing_in_turn_is_survived(self):
         started = time.monotonic()
-        run, preview = recorded(fs.in_sessions(
-            [lambda s, d: fs.Phases(fs.record(s, RUN)),
-             lambda s, d: fs.Phases(fs.record(s, PREVIEW))], 2))
-        self.assertGreaterEqual(len(run.frames), 3, "frames in the recorded run")
-        self.assertEqual(run.frame_descriptions(0), run.frame_descriptions(1),
-                         "the first two frames make the same calls")
-        self.assertEqual(run.frame_descriptions(1), run.frame_descriptions(2),
-                         "the second and third frames make the same calls")
-        self.assertEqual(preview.frames, [], "frames in the preview")
-        earlier = {c.description for c in run.startup + sum(run.frames, [])}
-        self.assertEqual([c for c in run.finalisation if c.description in earlier], [],
-                         "calls of finalisation that are found by their description alone")
-        lost = run.frames[1][0]
-        self.assertEqual(lost.method, "IsLost", "a frame begins with the can-draw test")
-        (restore,) = recorded(fs.in_sessions(
-            [lambda s, d: fc.restore_calls(fs.record(s, RUN, {"QM_FAULT_CALL": str(lost.number)}))],
-            1))
+        run, platform, phases = fc.recorded_phases()
+        without = [f"{phase}: {why}" for phase in phases for why in phase.without_case]
+        self.assertEqual(without, [], "recorded calls without a case")
+        for phase in phases:
+            self.assertEqual(sorted(map(repr, (c.key for c in phase.cases))),
+                             sorted(map(repr, phase.calls)),
+                             f"{phase}: the cases name the calls recorded, each once")
 
-        cases = (fc.startup_cases(RUN, run) + fc.fallback_cases(run) + fc.every_try_cases()
-                 + fc.frame_cases(run)
-                 + fc.restore_cases(lost, restore) + fc.finalisation_cases(RUN, run)
-                 + fc.startup_cases(PREVIEW, preview) + fc.finalisation_cases(PREVIEW, preview))
+        cases = [case for phase in phases for case in phase.cases]
         only = os.environ.get("QUELLMOOR_FAULT_CASES")
         if only:
             cases = [c for c in cases if re.search(only, repr(c))]
         results = fs.in_sessions([lambda s, d, c=c: Run(s, d, c).check() for c in cases],
                                  workers())
         problems = [problem(c, r) for c, r in zip(cases, results) if isinstance(r, Exception)]
+        survived = {id(c) for c, r in zip(cases, results) if not isinstance(r, Exception)}
 
         print()
         for case, result in zip(cases, results):
             print(f"  {case}: {'FAILED' if isinstance(result, Exception) else result}")
-        distinct = len(set(run.frame_descriptions(1)))
-        print(f"run mode: {len(run.startup)} start-up calls, {len(run.frames[1])} calls a frame "
-              f"({distinct} distinct), {len(restore)} calls restoring lost surfaces, "
-              f"{len(run.finalisation)} finalisation calls; preview: {len(preview.startup)} "
-              f"start-up calls, {len(preview.finalisation)} finalisation calls")
-        for phase in ("start-up", "start-up, every try", "frame", "every frame", "restore",
-                      "restore, with an error", "finalisation"):
-            count = sum(1 for c in cases if c.phase == phase)
-            if count:
-                print(f"  {phase}: {count} cases")
-        print(f"{len(cases) - len(problems)}/{len(cases)} calls survived "
+        periodic = sorted({c.description for f in run.frames for c in f}
+                          - {c.description for c in run.frames[1]})
+        print(f"recorded: {len(run.frames)} frames in {fs.RECORD_SECONDS} s"
+              + (f", calls not made in every frame: {periodic}" if periodic else "")
+              + f"; drivers listed {platform.drivers}, modes listed {platform.modes}")
+        for phase in phases:
+            print(f"  {phase}: {sum(id(c) in survived for c in phase.cases)}/{len(phase.calls)} "
+                  f"{phase.unit} survived")
+        print(f"{len(survived)}/{len(cases)} cases survived "
               f"({time.monotonic() - started:.0f} s, {workers()} sessions at once)")
         self.assertEqual(problems, [], "\n".join(problems))
+        if not only:
+            self.assertEqual(len(survived), sum(len(p.calls) for p in phases), "calls survived")
 
 
 if __name__ == "__main__":

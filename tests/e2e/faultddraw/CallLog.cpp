@@ -77,9 +77,12 @@ bool Matches(const char* pattern, const char* text) {
 //   QM_FAULT_CALL=N,M  each of the calls listed (each may end in +)
 //   QM_FAULT_CALL=N=R  call number N, returning the result named R
 //   QM_FAULT_MATCH=P   every call whose description matches the pattern P
+//                      (P|Q: either pattern)
+//   QM_FAULT_TIMES=J   with QM_FAULT_MATCH: only the first J calls that match
 class TFaultChoice {
  public:
-  TFaultChoice(const std::string& calls, std::string match) : match_(std::move(match)) {
+  TFaultChoice(const std::string& calls, std::string match, const std::string& times)
+      : match_(std::move(match)), times_(times.empty() ? -1 : std::strtol(times.c_str(), nullptr, 10)) {
     for (const char* p = calls.c_str(); *p;) {
       char* end = nullptr;
       const long number = std::strtol(p, &end, 10);
@@ -99,7 +102,8 @@ class TFaultChoice {
   // Whether the call fails; `result` is then the result asked for, or S_OK
   // for the call's own failure.
   bool Fails(long call, const std::string& description, HRESULT& result) {
-    bool fails = !match_.empty() && Matches(match_.c_str(), description.c_str());
+    bool fails = times_ != 0 && MatchesOne(description);
+    if (fails && times_ > 0) --times_;
     result = S_OK;
     for (TChosen& chosen : chosen_) {
       if (call == chosen.number) chosen.description = description;
@@ -119,8 +123,20 @@ class TFaultChoice {
     std::string description;  // once the call was made
     HRESULT result;
   };
+  // Whether the description matches one of the patterns, which `|` parts.
+  bool MatchesOne(const std::string& description) const {
+    for (std::size_t from = 0; from < match_.size();) {
+      std::size_t to = match_.find('|', from);
+      if (to == std::string::npos) to = match_.size();
+      if (Matches(match_.substr(from, to - from).c_str(), description.c_str())) return true;
+      from = to + 1;
+    }
+    return false;
+  }
+
   std::vector<TChosen> chosen_;
   std::string match_;
+  long times_;  // matching calls still to fail; -1: all
 };
 
 class TLog {
@@ -132,7 +148,8 @@ class TLog {
       file_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     Write("# faultddraw: QM_FAULT_CALL=" + Env("QM_FAULT_CALL") +
-          " QM_FAULT_MATCH=" + Env("QM_FAULT_MATCH"));
+          " QM_FAULT_MATCH=" + Env("QM_FAULT_MATCH") +
+          " QM_FAULT_TIMES=" + Env("QM_FAULT_TIMES"));
   }
 
   // Numbers a call and decides whether it fails.
@@ -157,7 +174,7 @@ class TLog {
   CRITICAL_SECTION lock_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   long calls_ = 0;
-  TFaultChoice fault_{Env("QM_FAULT_CALL"), Env("QM_FAULT_MATCH")};
+  TFaultChoice fault_{Env("QM_FAULT_CALL"), Env("QM_FAULT_MATCH"), Env("QM_FAULT_TIMES")};
 };
 
 // Made on first use and never destroyed: wrappers may still log while the
@@ -201,6 +218,8 @@ void TCall::Write(HRESULT result, const std::string& made, bool injected) {
 void LogCount(const std::string& object, const char* method, ULONG count) {
   Log().Write("- " + object + " " + method + " = " + std::to_string(count));
 }
+
+bool HoldsDirectDraw() { return !Env("QM_FAULT_HOLD").empty(); }
 
 void LogNote(const std::string& text) { Log().Write("# " + text); }
 

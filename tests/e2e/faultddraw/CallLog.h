@@ -45,6 +45,8 @@ class TCall {
 
 // AddRef and Release: logged with the count they return; never fail.
 void LogCount(const std::string& object, const char* method, ULONG count);
+// QM_FAULT_HOLD: the DirectDraw objects are kept to the end of the process.
+bool HoldsDirectDraw();
 // A comment line ("# ...").
 void LogNote(const std::string& text);
 

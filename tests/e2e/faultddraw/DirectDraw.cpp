@@ -35,7 +35,11 @@ std::string SurfaceArguments(const DDSURFACEDESC2* desc) {
 class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
  public:
   static IDirectDraw7* Wrap(IDirectDraw7* real) {
-    return TWrapper::Wrap(real, [real] { return new TDirectDraw7(real); });
+    return TWrapper::Wrap(real, [real] {
+      auto* made = new TDirectDraw7(real);
+      if (HoldsDirectDraw()) made->Hold();
+      return made;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE CreateClipper(DWORD flags, LPDIRECTDRAWCLIPPER* out,
@@ -77,8 +81,19 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
   HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context,
                                              LPDDENUMMODESCALLBACK2 callback) override {
     TCall call(name_, "EnumDisplayModes", Printf("flags=0x%lx", flags));
-    return call.Fails() ? call.Fail(DDERR_GENERIC)
-                        : call.Done(real_->EnumDisplayModes(flags, desc, context, callback));
+    if (call.Fails()) return call.Fail(DDERR_GENERIC);
+    struct TListing {
+      LPDDENUMMODESCALLBACK2 callback;
+      LPVOID context;
+    } listing{callback, context};
+    auto noted = [](LPDDSURFACEDESC2 mode, LPVOID context) -> HRESULT {
+      LogNote(Printf("listed mode %lux%lux%lu", static_cast<unsigned long>(mode->dwWidth),
+                     static_cast<unsigned long>(mode->dwHeight),
+                     static_cast<unsigned long>(mode->ddpfPixelFormat.dwRGBBitCount)));
+      auto* listing = static_cast<TListing*>(context);
+      return listing->callback(mode, listing->context);
+    };
+    return call.Done(real_->EnumDisplayModes(flags, desc, &listing, noted));
   }
 
   HRESULT STDMETHODCALLTYPE EnumSurfaces(DWORD flags, LPDDSURFACEDESC2 desc, LPVOID context,
@@ -108,8 +123,19 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
   HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) override {
     TCall call(name_, "SetCooperativeLevel",
                Printf("window=%s flags=0x%lx", window ? "yes" : "none", flags));
-    return call.Fails() ? call.Fail(DDERR_GENERIC)
-                        : call.Done(real_->SetCooperativeLevel(window, flags));
+    if (call.Fails()) return call.Fail(DDERR_GENERIC);
+    if (flags == DDSCL_NORMAL && HoldsDirectDraw()) {
+      // The normal level through the first DirectDraw interface, whose
+      // SetCooperativeLevel leaves the display mode as it is: with the
+      // object held, nothing gives the mode back but the program itself.
+      IDirectDraw* first = nullptr;
+      if (SUCCEEDED(real_->QueryInterface(IID_IDirectDraw, reinterpret_cast<void**>(&first)))) {
+        const HRESULT result = first->SetCooperativeLevel(window, flags);
+        first->Release();
+        return call.Done(result);
+      }
+    }
+    return call.Done(real_->SetCooperativeLevel(window, flags));
   }
 
   HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh,

@@ -57,10 +57,19 @@ class TWrapper : public Interface {
   }
 
   ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG count = real_->Release();
+    const ULONG count = real_->Release() - held_;
     LogCount(name_, "Release", count);
     if (--references_ == 0) delete this;
     return count;
+  }
+
+  // Keeps the system's object alive past the program's last Release, to the
+  // end of the process (QM_FAULT_HOLD): whatever the system does when the
+  // object goes away is not done. The counts logged and returned leave this
+  // reference out.
+  void Hold() {
+    real_->AddRef();
+    held_ = 1;
   }
 
   // The system's object behind a wrapper; anything else as it is.
@@ -104,6 +113,7 @@ class TWrapper : public Interface {
     return std::string(label) + "#" + std::to_string(++made);
   }
 
+  ULONG held_ = 0;
   Interface* const real_;
   const std::string name_;
 

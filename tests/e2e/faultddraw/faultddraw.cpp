@@ -20,9 +20,19 @@
 //   QM_FAULT_MATCH=P    every call whose description matches P fails, where
 //                       `*` in P stands for any text (for the calls at the
 //                       end, whose numbers depend on how many frames ran,
-//                       and for a step that tries several times)
+//                       and for a step that tries several times);
+//                       P|Q: every call that matches either
 //   QM_FAULT_CALL=N=R   call N fails with the result named R (such as
 //                       DDERR_GENERIC) instead of its own failure
+//   QM_FAULT_HOLD=1     the system's DirectDraw objects are kept to the end
+//                       of the process, so what the system does when one
+//                       goes away (such as giving the display mode back) is
+//                       not done, and the normal cooperative level is set
+//                       through the first DirectDraw interface, which leaves
+//                       the mode as it is; the counts logged leave the held
+//                       reference out
+//   QM_FAULT_TIMES=J    with QM_FAULT_MATCH: only the first J calls that
+//                       match fail (the first J tries of a step)
 // A failing call does nothing and returns what a failure of it would:
 // DDERR_OUTOFVIDEOMEMORY for CreateSurface, DDERR_SURFACELOST for IsLost,
 // Blt and a texture's Lock, E_NOINTERFACE for QueryInterface, DDERR_GENERIC
@@ -33,6 +43,12 @@
 //   N OBJECT METHOD [ARGUMENT ...] = RESULT [-> MADE] [injected]
 //   - OBJECT AddRef|Release = COUNT
 //   # NOTE
+//
+// Among the notes, what the system listed to the program, which tells the
+// tests which fallbacks the program has:
+//
+//   # listed driver primary|{GUID}     DirectDrawEnumerateExA, each driver
+//   # listed mode WxHxBPP              EnumDisplayModes, each mode
 //
 //   N         the call's number, from 1 at process start; every method and
 //             export that returns an HRESULT counts
@@ -146,5 +162,15 @@ extern "C" HRESULT WINAPI DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, L
   if (call.Fails()) return call.Fail(DDERR_GENERIC);
   using TEnumerate = HRESULT(WINAPI*)(LPDDENUMCALLBACKEXA, LPVOID, DWORD);
   const auto enumerate = SystemExport<TEnumerate>("DirectDrawEnumerateExA");
-  return call.Done(enumerate ? enumerate(callback, context, flags) : DDERR_GENERIC);
+  struct TListing {
+    LPDDENUMCALLBACKEXA callback;
+    LPVOID context;
+  } listing{callback, context};
+  auto noted = [](GUID* guid, LPSTR description, LPSTR name, LPVOID context,
+                  HMONITOR monitor) -> BOOL {
+    LogNote("listed driver " + DriverText(guid));
+    auto* listing = static_cast<TListing*>(context);
+    return listing->callback(guid, description, name, listing->context, monitor);
+  };
+  return call.Done(enumerate ? enumerate(noted, &listing, flags) : DDERR_GENERIC);
 }
