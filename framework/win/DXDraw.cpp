@@ -158,8 +158,10 @@ void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       ShowWindow(form, SW_RESTORE);
     // In full screen, while another program is in front, look now and then
     // whether it is still there (see ReclaimDisplay).
-    if (!wParam && initialized_ && (Options & doFullScreen)) SetTimer(form, kReclaimTimer, kReclaimMs, nullptr);
-    else KillTimer(form, kReclaimTimer);
+    if (!wParam && initialized_ && (Options & doFullScreen))
+      SetTimer(form, kReclaimTimer, kReclaimMs, nullptr);
+    else
+      KillTimer(form, kReclaimTimer);
   } else if (message == WM_TIMER && wParam == kReclaimTimer) {
     ReclaimDisplay();
   } else if (message == WM_DESTROY) {

@@ -62,8 +62,8 @@ enum TAllocator {
   kHeapAlloc, kHeapReAlloc, kLocalAlloc, kLocalReAlloc, kGlobalAlloc, kGlobalReAlloc, kAllocators
 };
 const char* const AllocatorNames[kAllocators] = {
-    "new",      "malloc",      "calloc",     "realloc",      "_aligned_malloc",
-    "_aligned_realloc", "_recalloc", "_strdup", "_wcsdup",   "HeapAlloc",
+    "new",        "malloc",      "calloc",     "realloc",      "_aligned_malloc",
+    "_aligned_realloc", "_recalloc", "_strdup", "_wcsdup",  "HeapAlloc",
     "HeapReAlloc", "LocalAlloc", "LocalReAlloc", "GlobalAlloc", "GlobalReAlloc"};
 std::atomic<long> calls[kAllocators];
 
@@ -258,7 +258,8 @@ LRESULT CALLBACK TakenMessage(int code, WPARAM removed, LPARAM message) {
 void Report() {
   std::printf("passes %ld frames %ld moves %ld tabs %ld", count.passes, count.frames, count.moves,
               count.tabs);
-  for (int i = 0; i < kAllocators; ++i) std::printf(" %s %ld", AllocatorNames[i], calls[i].load() - count.before[i]);
+  for (int i = 0; i < kAllocators; ++i)
+    std::printf(" %s %ld", AllocatorNames[i], calls[i].load() - count.before[i]);
   std::printf("\n");
   std::fflush(stdout);
 }
@@ -291,7 +292,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         counting = true;
         return;
       }
-      if (++count.passes < count.wanted || count.moves < count.inputs || count.tabs < count.inputs) return;
+      const bool inputSeen = count.moves >= count.inputs && count.tabs >= count.inputs;
+      if (++count.passes < count.wanted || !inputSeen) return;
       counting = false;
       count.reported = true;
       Report();
