@@ -1,15 +1,10 @@
 #include "app/Main.h"
 
 #include <exception>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "about/QuickInfoFrm.h"
-#include "app/core/ScreenSaverMode.h"
-#include "framework/core/CommandLine.h"
+#include "app/Program.h"
 #include "framework/win/Application.h"
-#include "framework/win/Win32Text.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
 
@@ -45,9 +40,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate(TObject*) {
-  const std::vector<std::string> args = CommandLineArguments(Narrow(GetCommandLineW()));
-  const app::TScreenSaverMode mode =
-      app::SelectScreenSaverMode(args.empty() ? std::nullopt : std::optional<std::string_view>(args[0]));
+  const app::TScreenSaverMode mode = app::ProgramMode();
   if (mode == app::TScreenSaverMode::Run) {
     CloseOnInit = false;
     WindowState = TWindowState::wsMaximized;

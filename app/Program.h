@@ -5,9 +5,14 @@
 
 #include <functional>
 
+#include "app/core/ScreenSaverMode.h"
+
 class TMainForm;
 
 namespace app {
+
+// The mode this process was started in, from its command line.
+TScreenSaverMode ProgramMode();
 
 // Starts the application under its title, makes the main window, lets
 // `prepare` (if any) add to it before the message loop runs, runs the loop

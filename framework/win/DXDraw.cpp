@@ -188,9 +188,35 @@ void TDXDraw::FormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (wParam && initialized_ && (Options & doFullScreen) && (Options & doNoWindowChange) &&
         IsIconic(form))
       ShowWindow(form, SW_RESTORE);
+    // In full screen, while another program is in front, look now and then
+    // whether it is still there (see ReclaimDisplay).
+    if (!wParam && initialized_ && (Options & doFullScreen))
+      SetTimer(form, kReclaimTimer, kReclaimMs, nullptr);
+    else
+      KillTimer(form, kReclaimTimer);
+  } else if (message == WM_TIMER && wParam == kReclaimTimer) {
+    ReclaimDisplay();
   } else if (message == WM_DESTROY) {
+    KillTimer(FormHandle(), kReclaimTimer);
     Finalize();
   }
+}
+
+void TDXDraw::ReclaimDisplay() {
+  // A program that took the display and died holding it (killed, or ended
+  // without giving it back) hands the activation to no one: no window is in
+  // front, ours stays minimised and inactive, draws nothing and gets no
+  // input. With no window in front the display is nobody's, and the full
+  // screen takes it back, as the program that gives it back would have
+  // made it do.
+  HWND form = FormHandle();
+  if (!initialized_ || !(Options & doFullScreen)) {
+    KillTimer(form, kReclaimTimer);
+    return;
+  }
+  if (GetForegroundWindow()) return;
+  if (IsIconic(form)) ShowWindow(form, SW_RESTORE);
+  SetForegroundWindow(form);
 }
 
 void TDXDraw::BoundsChanged() { presentRectValid_ = false; }

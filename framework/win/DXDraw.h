@@ -13,6 +13,8 @@
 //    every other monitor (MonitorCovers.h); then OnInitialize, the textures'
 //    device textures, OnInitializeSurface and the restore step;
 //  - the can-draw test, which restores lost surfaces when it can;
+//  - in full screen, taking the display back when the program that took it
+//    is gone without handing the activation on (no window in front);
 //  - presentation by copying the back surface to the screen after the
 //    vertical-blank wait (doWaitVBlank), centred (doCenter);
 //  - finalisation in order: textures drop their device textures,
@@ -117,6 +119,12 @@ class TDXDraw : public TControl,
   bool RestoreSurfaces();
   HWND FormHandle();
   void BoundsChanged() override;
+  void ReclaimDisplay();
+
+  // The form's timer that looks, while the full screen is inactive, whether
+  // any window is in front.
+  static constexpr UINT_PTR kReclaimTimer = 0x5144;
+  static constexpr UINT kReclaimMs = 250;
 
   IDirectDraw7* ddraw_ = nullptr;
   IDirect3D7* d3d_ = nullptr;

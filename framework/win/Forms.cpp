@@ -204,6 +204,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       NotifyComponents(message, wParam, lParam);
       return result;
     }
+    case WM_TIMER:  // the components' own timers on the form's window
     case WM_DESTROY:
       NotifyComponents(message, wParam, lParam);
       break;

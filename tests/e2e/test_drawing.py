@@ -2,7 +2,10 @@
 lit, grainy ground with a horizon between them, turning with the clock, in
 16-bit colour. When another program takes the display or the foreground for
 a while, the saver stops presenting frames and then draws the whole scene
-again, both pictures included."""
+again, both pictures included. When that program dies holding the display
+(it is killed, or it exits without giving the display back), the saver
+comes back all the same: it draws again, ends on a key and gives the
+display back in the desktop's mode."""
 
 import os
 import subprocess
@@ -49,6 +52,13 @@ WRONG_PICTURES = [
      lambda w, h, s: ["-fill", "white", "-draw", f"rectangle 0,0 {w},{s}"]),
     ("sky without stars",
      lambda w, h, s: ["-fill", "#000008", "-draw", f"rectangle 0,0 {w},{s}"]),
+]
+
+# (how a program that took the display ends without giving it back, what it
+# then says, the thief's END argument).
+DYING_THIEVES = [
+    ("was killed", "killed", "kill"),
+    ("exited still holding exclusive mode", "exiting", "exit"),
 ]
 
 
@@ -143,6 +153,33 @@ class Drawing(unittest.TestCase):
 
             session.key("Shift_L")
             self.assertEqual(saver.wait(), 0, "exit code")
+
+    def test_draws_again_after_a_program_dies_holding_the_display(self):
+        session = self.session
+        desktop = session.desktop_mode()
+        for name, last_word, end in DYING_THIEVES:
+            with self.subTest(name), session.case():
+                saver = session.saver("/s")
+                window = saver.wait_for_full_screen_window()
+                saver.wait_until_drawing()
+                session.point_at(window["rect"])
+                with ds.FrameTimeline(saver) as frames:
+                    thief = ds.Helper(session, ds.thief_path(), f"exclusive {HOLD_MS} 32 {end}")
+                    thief.wait_for("taken")
+                    harness.wait_until(lambda: ds.red_fraction(session.screenshot("taken")) > 0.9,
+                                       HOLD_MS / 1000, "the thief's red screen")
+                    gone = thief.wait_for(last_word, HOLD_MS / 1000 + harness.START_TIMEOUT)
+                    thief.program.wait()
+                    self.wait_for_frames(saver, frames.at(gone), f"after the thief was {name}")
+                back = self.wait_for_scene(f"after the thief was {name}")
+                self.assert_16_bit(back, f"after the thief was {name}")
+                self.assertTrue(saver.alive(), "the saver runs on")
+                session.key("Shift_L")
+                self.assertEqual(saver.wait(), 0, "exit code after one key")
+                changes = saver.display_changes()
+                self.assertIn(changes[-1], ["restore", desktop],
+                              f"the display back in the desktop's mode; changes {changes}")
+                self.assertEqual(session.desktop_mode(), desktop)
 
 
 if __name__ == "__main__":

@@ -1,15 +1,20 @@
 """The saver's heap, watched by heapwatch.exe: the saver's own main window
-under an entry that counts the allocations made through operator new and
-fills the memory they give with garbage (see heapwatch.cpp).
+under an entry that counts every call the program's own code makes to a
+function that takes heap memory (see heapwatch.cpp): operator new and new[];
+the C runtime's malloc, calloc, realloc, _aligned_malloc, _aligned_realloc,
+_recalloc, _strdup and _wcsdup; and the Win32 heap functions HeapAlloc and
+HeapReAlloc of any heap, LocalAlloc, LocalReAlloc, GlobalAlloc and
+GlobalReAlloc. The memory operator new gives is filled with garbage.
 
-While the saver runs, its message loop allocates nothing: no heap allocation
-in a thousand turns of the loop, idle passes, frame timer and frames
-included. And the frames drawn after a texture could not be made, which
-ends initialisation before the geometry is built, draw nothing and read
-nothing outside the geometry arrays, even on memory that held garbage."""
+While the saver runs, its message loop allocates nothing: no call of any of
+those in a thousand turns of the loop, idle passes, frame timer and frames
+included, while the pointer moves over the saver (which does not end it)
+and a plain Tab is pressed (which does not end it either). And the frames
+drawn after a texture could not be made, which ends initialisation before
+the geometry is built, draw nothing and read nothing outside the geometry
+arrays, even on memory that held garbage."""
 
-import os
-import re
+import time
 import unittest
 
 import fault_support
@@ -22,7 +27,15 @@ FRAMES = 20
 # the software renderer of a loaded machine take minutes: a guard against a
 # hang, not a measure.
 LOOP_TIMEOUT = 300
-_REPORT = re.compile(r"passes (\d+) frames (\d+) allocations (\d+)")
+# The allocators heapwatch.exe counts, in the order of its report.
+ALLOCATORS = ["new", "malloc", "calloc", "realloc", "_aligned_malloc", "_aligned_realloc",
+              "_recalloc", "_strdup", "_wcsdup", "HeapAlloc", "HeapReAlloc", "LocalAlloc",
+              "LocalReAlloc", "GlobalAlloc", "GlobalReAlloc"]
+# Mouse moves and plain Tabs the loop takes while it counts (heapwatch.exe
+# counts on until it has seen as many of each).
+INPUTS = 4
+# Pointer positions, a few pixels apart, to move among.
+WIGGLE = [(0, 0), (7, 3), (3, 9), (-5, 4)]
 
 
 def heapwatch_path():
@@ -33,17 +46,38 @@ class Heap(unittest.TestCase):
 
     def test_the_running_saver_allocates_nothing_per_turn_of_its_loop(self):
         with harness.Session("loop_allocations") as session:
-            # The saver reads only its first argument; the second is the count's.
-            saver = session.launch(heapwatch_path(), f"/s {PASSES}")
-            saver.wait_for_full_screen_window()
-            self.assertEqual(saver.wait(LOOP_TIMEOUT), 0, "exit code")
-            reports = [m for line in saver.output_lines() for m in [_REPORT.search(line)] if m]
-            self.assertEqual(len(reports), 1, f"one report in {saver.output_lines()}")
-            passes, frames, allocations = (int(g) for g in reports[0].groups())
-            print(f"{passes} idle passes, {frames} frames, {allocations} allocations")
-            self.assertEqual(passes, PASSES)
-            self.assertGreater(frames, 0, "frames were drawn while counting")
-            self.assertEqual(allocations, 0, "heap allocations while the saver ran")
+            # The saver reads only its first argument; the others are the count's.
+            saver = session.launch(heapwatch_path(), f"/s {PASSES} {INPUTS}")
+            window = saver.wait_for_full_screen_window()
+            harness.wait_until(lambda: "counting" in saver.output_lines() or saver.finished(),
+                               LOOP_TIMEOUT, "heapwatch to start counting")
+            left, top, right, bottom = window["rect"]
+            x, y = (left + right) // 2, (top + bottom) // 2
+            # Input while it counts, until it has counted: the pointer moves
+            # over the saver and a plain Tab is pressed, neither of which ends it.
+            turn = 0
+            deadline = time.monotonic() + LOOP_TIMEOUT
+            while not saver.finished() and time.monotonic() < deadline:
+                dx, dy = WIGGLE[turn % len(WIGGLE)]
+                session.move(x + dx, y + dy)
+                session.key("Tab")
+                turn += 1
+                time.sleep(0.1)
+            self.assertEqual(saver.wait(), 0, "exit code")
+            report = next((line.split() for line in saver.output_lines()
+                           if line.startswith("passes ")), None)
+            self.assertIsNotNone(report, f"a report in {saver.output_lines()}")
+            counts = dict(zip(report[::2], (int(n) for n in report[1::2])))
+            print(" ".join(f"{k} {v}" for k, v in counts.items()))
+            self.assertEqual(list(counts)[:4], ["passes", "frames", "moves", "tabs"])
+            self.assertEqual(list(counts)[4:], ALLOCATORS, "the allocators counted")
+            self.assertGreaterEqual(counts["passes"], PASSES)
+            self.assertGreater(counts["frames"], 0, "frames were drawn while counting")
+            self.assertGreaterEqual(counts["moves"], INPUTS, "mouse moves taken while counting")
+            self.assertGreaterEqual(counts["tabs"], INPUTS, "plain Tabs taken while counting")
+            made = {name: counts[name] for name in ALLOCATORS if counts[name]}
+            self.assertEqual(made, {}, f"heap allocations in {counts['passes']} passes of the "
+                             "saver's loop")
 
     def test_frames_after_a_texture_failure_draw_nothing_and_read_within_the_arrays(self):
         with harness.Session("heap_texture") as session:

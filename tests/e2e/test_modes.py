@@ -75,7 +75,7 @@ class CommandLineModes(unittest.TestCase):
                 saver = self.session.saver(args)
                 check[mode](saver)
                 self.assertEqual(saver.wait(), 0, "exit code")
-                self.check_one_named_taskbar_entry_throughout(saver)
+                self.check_one_named_taskbar_entry_throughout(saver, shows=mode != END)
                 if mode != RUN:
                     self.check_never_showed_itself(saver)
 
@@ -89,16 +89,21 @@ class CommandLineModes(unittest.TestCase):
             self.assertEqual(icons.get(size), harness.icon_file_argb(PROGRAM_ICON, size),
                              f"the entry's {size}-pixel icon is the program's")
 
-    def check_one_named_taskbar_entry_throughout(self, saver):
+    def check_one_named_taskbar_entry_throughout(self, saver, shows):
         """Whenever a window of the saver was visible, the taskbar showed
         exactly one entry for it, named with the title: no nameless entry,
-        not even for a moment."""
+        not even for a moment. A mode that `shows` a window was seen with
+        one."""
+        looks = 0
         for ms, windows in saver.window_timeline():
             shown = [w for w in windows.values() if w["visible"]]
             if shown:
+                looks += 1
                 entries = harness.taskbar_entries(shown)
                 self.assertEqual([w["title"] for w in entries], [TITLE],
                                  f"taskbar entries at {ms} ms, with {shown} shown")
+        if shows:
+            self.assertGreater(looks, 0, "looks at the windows while one was shown")
 
     def check_runs(self, saver):
         window = saver.wait_for_full_screen_window()

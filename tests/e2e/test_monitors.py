@@ -82,8 +82,12 @@ class TwoMonitors(unittest.TestCase):
 
     def test_a_monitor_that_goes_away_while_it_runs(self):
         with self.session.case():
+            white = self.show_white_window_on_second_monitor()
             saver, window = self.start_saver()
+            # Black over the white window: the saver's cover is there.
             self.wait_for_second_monitor((0, 0, 0), "the second monitor to go black")
+            covers = [w for w in saver.windows() if w["rect"] == list(self.second)]
+            self.assertEqual(len(covers), 1, f"one window over the second monitor: {saver.windows()}")
             try:
                 xrandr(self.session, "--output", "DUMMY1", "--off")
                 xrandr(self.session, "--listmonitors")
@@ -92,6 +96,7 @@ class TwoMonitors(unittest.TestCase):
                 self.session.key("Shift_L")
                 self.assertEqual(saver.wait(), 0, "exit code")
             finally:
+                white.program.kill()
                 left, top, right, bottom = self.second
                 xrandr(self.session, "--output", "DUMMY1", "--mode",
                        f"{right - left}x{bottom - top}", "--right-of", "DUMMY0")

@@ -46,10 +46,15 @@ class NoDevice(unittest.TestCase):
         harness.wait_until(lambda: not saver.message_boxes(), harness.END_TIMEOUT,
                            "the error box to close")
 
-    def assert_display_left_in_desktop_mode(self, saver):
+    def assert_display_given_back(self, saver):
+        # Run mode sets the 16-bit mode before the surface fails; the failure
+        # must give the desktop's mode back.
         changes = saver.display_changes()
-        self.assertTrue(not changes or changes[-1] in ("restore", self.desktop),
-                        f"the display back in the desktop's mode; changes {changes}")
+        width, height = self.session.size
+        self.assertEqual(changes[:1], [(width, height, 16)],
+                         f"the saver's mode was set before the failure; changes {changes}")
+        self.assertIn(changes[-1], ("restore", self.desktop),
+                      f"the display back in the desktop's mode; changes {changes}")
         self.assertEqual(self.session.desktop_mode(), self.desktop)
 
     def test_running_shows_the_error_and_waits_for_a_key(self):
@@ -59,7 +64,7 @@ class NoDevice(unittest.TestCase):
             window = saver.wait_for_full_screen_window()
             self.assertTrue(saver.keeps_running(), "the saver stays after the error box")
             self.assertTrue(saver.windows(), "its window stays up")
-            self.assert_display_left_in_desktop_mode(saver)
+            self.assert_display_given_back(saver)
             # Closing the box gives the window back the keyboard; on a loaded
             # machine that may take a moment.
             harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
@@ -75,7 +80,7 @@ class NoDevice(unittest.TestCase):
             self.session.point_at(window["rect"])
             self.session.key("Shift_L")
             self.assertEqual(saver.wait(), 0, "exit code")
-            self.assert_display_left_in_desktop_mode(saver)
+            self.assert_display_given_back(saver)
 
     def test_a_mode_that_does_not_run_ends_after_the_error(self):
         for args in ["/p 1234", "/x"]:
@@ -84,6 +89,7 @@ class NoDevice(unittest.TestCase):
                 self.read_and_dismiss_error_box(saver)
                 self.assertEqual(saver.wait(), 0, "exit code")
                 self.assertEqual([], saver.display_modes_set(), "display modes set")
+                self.assertEqual([], saver.display_changes(), "display changes")
 
 
 if __name__ == "__main__":

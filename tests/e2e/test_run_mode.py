@@ -1,7 +1,9 @@
 """The saver running: it takes the whole screen at the desktop's size and 16
 bits per pixel, hides the pointer, and ends on a key (but not a plain Tab)
 or on the left, right or middle button (but not on moving the mouse, the
-wheel or a side button), giving the display back."""
+wheel or a side button), giving the display back. Started again in run mode
+while it runs (the file double-clicked twice), the second start ends at
+once, so that one key ends the saver the person sees."""
 
 import unittest
 
@@ -22,6 +24,9 @@ INPUTS = [
     ("the wheel does not, the right button does", [("click", 4), ("click", 5)], ("click", 3)),
     ("a side button does not, the middle button does", [("click", 8)], ("click", 2)),
 ]
+
+# The second start's arguments: every way of asking to run.
+SECOND_STARTS = ["/s", "/S", None]
 
 
 class RunMode(unittest.TestCase):
@@ -88,6 +93,26 @@ class RunMode(unittest.TestCase):
                     self.assertTrue(saver.keeps_running(), f"the saver ended on {action}")
                 self.do(ending)
                 self.assertEqual(saver.wait(), 0, f"exit code after {ending}")
+
+    def test_a_second_start_while_it_runs_ends_at_once(self):
+        for args in SECOND_STARTS:
+            with self.subTest(args=args), self.session.case():
+                saver, window = self.start_saver()
+                second = self.session.saver(args)
+                self.assertEqual(second.wait(), 0, "the second start's exit code")
+                self.assertEqual(second.windows_seen(), [], "windows of the second start")
+                self.assertEqual(second.display_modes_set(), [], "modes the second start set")
+                self.assertTrue(saver.keeps_running(), "the first runs on")
+                drawn = saver.blits()
+                saver.wait_until_drawing(drawn + 20)
+                self.assertEqual(self.session.probe()["foreground"], window["hwnd"],
+                                 "the first saver's window is in front")
+
+                self.session.key("Shift_L")
+                self.assertEqual(saver.wait(), 0, "exit code after one key")
+                self.assertIn(saver.display_changes()[-1], ["restore", self.desktop],
+                              f"the display back; changes {saver.display_changes()}")
+                self.assertEqual(self.session.desktop_mode(), self.desktop)
 
 
 if __name__ == "__main__":

@@ -6,10 +6,13 @@ Both are photographed on the same X screen, the Windows build first: it
 runs freely and is stopped at two moments about a second apart (see
 frozen_frames), and at each the hack is drawn with its clock pinned at the
 tick counts of the Windows build's last frames. The closest one is compared
-pixel by pixel (the share of pixels whose channels all lie within
-TOLERANCE, which covers the Windows build's 16-bit colour: the hack draws at
-the screen's 24 bits) and by what a person would describe (horizon, sky,
-stars, ground); the report is printed."""
+pixel by pixel: the share of pixels whose channels all lie within
+TOLERANCE, which covers the Windows build's 16-bit colour (the hack draws at
+the screen's 24 bits), over the whole screen and over the near ground, and
+the share of the star pixels of each that are stars in the other (see
+picture_faults); and by what a person would describe (horizon, sky, stars,
+ground). The checks are shown to fail on a ground that agrees in fewer than
+its share and on stars out of place. The report is printed."""
 
 import signal
 import time
@@ -23,30 +26,110 @@ from frozen_frames import FrozenSaver
 # A 16-bit channel is off its 8-bit value by up to 4 levels; twice that
 # leaves room for rounding in the blending of colour and texture.
 TOLERANCE = 8
-# The share of pixels that must match within it. The device and the hack
-# agree on nearly every pixel; a wrong light, a missing half-pixel or a
-# wrong texel order costs tens of percent.
-MATCH_SHARE = 0.97
+# The shares of pixels that must agree within it: of the whole screen, of
+# the near ground (the lower half), and of the star pixels. Measured on the
+# development machine (ten moments of five runs): 99.944 to 99.981% of all
+# pixels, 99.965 to 99.982% of the ground's and every star pixel both ways.
+# The thresholds lie under the lowest by about the spread of the runs. A
+# wrong light, a missing half-pixel or a wrong texel order cost far more: a
+# light's range 10% short took the whole screen down to 98.8%, 10% long to
+# 99.7%.
+MATCH_SHARE = 0.999
+GROUND_SHARE = 0.9993
+STAR_SHARE = 0.98
 
 
-def matching_share(a, b, tolerance=TOLERANCE):
-    """The share of pixels of two same-sized screenshots whose channels all
-    differ by at most `tolerance`."""
+def matching_share(a, b, top=0, bottom=None, tolerance=TOLERANCE):
+    """The share of pixels in rows [top, bottom) of two same-sized
+    screenshots whose channels all differ by at most `tolerance`."""
     if (a.width, a.height) != (b.width, b.height):
         raise AssertionError("screenshots of different sizes")
+    bottom = a.height if bottom is None else bottom
     close = 0
     pa, pb = a.pixels, b.pixels
-    for i in range(0, len(pa), 3):
+    for i in range(top * a.width * 3, bottom * a.width * 3, 3):
         if (abs(pa[i] - pb[i]) <= tolerance and abs(pa[i + 1] - pb[i + 1]) <= tolerance
                 and abs(pa[i + 2] - pb[i + 2]) <= tolerance):
             close += 1
-    return close / (a.width * a.height)
+    return close / (a.width * (bottom - top))
 
 
-def star_pixels(image, top, bottom):
+def star_pixels(image, top, bottom, level=ds.STAR):
     w = image.width
     return {(i // 3 % w, i // 3 // w) for i in range(top * w * 3, bottom * w * 3, 3)
-            if min(image.pixels[i:i + 3]) >= ds.STAR}
+            if min(image.pixels[i:i + 3]) >= level}
+
+
+def star_agreement(a, b, top, bottom):
+    """The share of the star pixels of either picture that are stars in the
+    other, the lesser of the two. In the other picture a star may lie up to
+    TOLERANCE below the star level: the dim stars' grey sits at the level
+    itself (95 at 24 bits), and the Windows build's 16-bit colour rounds it
+    to 97 or to 93, to one side or the other of it, as the pixel comparison
+    allows."""
+    stars_a, stars_b = star_pixels(a, top, bottom), star_pixels(b, top, bottom)
+    near_a = star_pixels(a, top, bottom, ds.STAR - TOLERANCE)
+    near_b = star_pixels(b, top, bottom, ds.STAR - TOLERANCE)
+    return min(len(stars_a & near_b) / max(len(stars_a), 1),
+               len(stars_b & near_a) / max(len(stars_b), 1))
+
+
+def picture_faults(windows, hack):
+    """(what differs between the two pictures, in words, empty when the
+    hack shows the Windows build's picture; the measures)."""
+    height = windows.height
+    top, bottom = ds.Scene(windows).sky_band()
+    measures = dict(all=matching_share(windows, hack),
+                    ground=matching_share(windows, hack, height // 2, height),
+                    stars=star_agreement(windows, hack, top, bottom))
+    faults = []
+    if measures["all"] < MATCH_SHARE:
+        faults.append(f"{measures['all']:.3%} of all pixels agree, fewer than {MATCH_SHARE:.1%}")
+    if measures["ground"] < GROUND_SHARE:
+        faults.append(f"{measures['ground']:.3%} of the near ground's pixels agree, "
+                      f"fewer than {GROUND_SHARE:.2%}")
+    if measures["stars"] < STAR_SHARE:
+        faults.append(f"{measures['stars']:.1%} of the star pixels are stars in the other "
+                      f"picture, fewer than {STAR_SHARE:.0%}")
+    return faults, measures
+
+
+def doctored(image, name, change):
+    """A copy of a screenshot with its pixels changed by `change` (a
+    function of a bytearray): a stand-in for a hack that drew otherwise."""
+    pixels = bytearray(image.pixels)
+    change(pixels)
+    return harness.Image._of(f"{image.path} ({name})", image.width, image.height, bytes(pixels))
+
+
+def ground_agreeing_just_under_its_share(windows, hack):
+    """The hack's picture with as many more ground pixels off by far more
+    than the tolerance as take the ground's agreement just under its share."""
+    w, h = hack.width, hack.height
+    count = w * (h - h // 2)
+    wanted_off = int((1 - GROUND_SHARE + 0.0001) * count) + 1
+    already = round((1 - matching_share(windows, hack, h // 2, h)) * count)
+
+    def change(pixels):
+        more = wanted_off - already
+        i = (h // 2) * w * 3
+        while more > 0:
+            if abs(pixels[i] - windows.pixels[i]) <= TOLERANCE:
+                pixels[i] = (pixels[i] + 128) % 256
+                more -= 1
+            i += 3
+    return doctored(hack, "ground off", change)
+
+
+def sky_moved(hack, top, bottom, dx=3):
+    """The hack's picture with its sky moved `dx` pixels to the right."""
+    w = hack.width
+
+    def change(pixels):
+        for y in range(top, bottom):
+            row = y * w * 3
+            pixels[row + dx * 3:row + w * 3] = hack.pixels[row:row + (w - dx) * 3]
+    return doctored(hack, "sky moved", change)
 
 
 def description(image):
@@ -103,17 +186,26 @@ class SamePicture(unittest.TestCase):
                 hack_shots.append(shot)
 
                 a, b = description(windows), description(shot)
-                top, bottom = ds.Scene(windows).sky_band()
-                stars_w, stars_h = star_pixels(windows, top, bottom), star_pixels(shot, top, bottom)
-                common = len(stars_w & stars_h) / max(len(stars_w), 1)
+                faults, measures = picture_faults(windows, shot)
                 report.append(f"moment {moment}: tick {tick} ({tick / 1000 % 6.2832:.3f} rad), "
-                              f"{share:.2%} of pixels within {TOLERANCE} levels, "
-                              f"{common:.0%} of the Windows build's star pixels also stars")
+                              f"{measures['all']:.3%} of pixels and {measures['ground']:.3%} of "
+                              f"the near ground's within {TOLERANCE} levels, "
+                              f"{measures['stars']:.1%} of the star pixels also stars")
+                report.append(f"  pictures {windows.path} {shot.path}")
                 report.append(f"  Windows build {a}")
                 report.append(f"  native hack   {b}")
 
-                self.assertGreaterEqual(share, MATCH_SHARE, "\n".join(report))
-                self.assertGreaterEqual(common, 0.9, "\n".join(report))
+                self.assertEqual(faults, [], "\n".join(report))
+                if moment == 0:
+                    # The checks see a ground that agrees in fewer than its
+                    # share, and stars out of place.
+                    top, bottom = ds.Scene(windows).sky_band()
+                    for wrong, what in [(ground_agreeing_just_under_its_share(windows, shot),
+                                         "near ground"),
+                                        (sky_moved(shot, top, bottom), "star pixels")]:
+                        wrong_faults, _ = picture_faults(windows, wrong)
+                        self.assertTrue(any(what in f for f in wrong_faults),
+                                        f"the checks miss {wrong.path}: {wrong_faults}")
                 self.assertLessEqual(abs(a["horizon"] - b["horizon"]), 2, "\n".join(report))
                 for key in ("ground_blue", "ground_grey", "sky_dark", "ground_lit"):
                     self.assertAlmostEqual(a[key], b[key], delta=0.02, msg=f"{key}\n" + "\n".join(report))

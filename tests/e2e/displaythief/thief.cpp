@@ -1,10 +1,15 @@
 // A second program that takes the display away from the saver for a while,
 // as another full-screen game or a screen-saver preview would:
 //
-//   thief.exe exclusive MS [BPP]  takes exclusive full screen, sets the
+//   thief.exe exclusive MS [BPP [END]]
+//                                 takes exclusive full screen, sets the
 //                                 screen's size at BPP bits (default 32),
 //                                 fills the screen red, holds it MS
-//                                 milliseconds, then gives the display back
+//                                 milliseconds, then ends as END says:
+//                                 "release" (default) gives the display
+//                                 back; "exit" ends the process still
+//                                 holding it, its window up; "kill" is
+//                                 the process killed (TerminateProcess)
 //   thief.exe focus MS            shows a small window of its own and makes
 //                                 it the foreground window for MS
 //                                 milliseconds, so the saver is inactive
@@ -13,8 +18,8 @@
 //                                 without taking the foreground: what the
 //                                 saver must hide while it runs
 //
-// It prints one line per step ("taken" or "shown", "released") on standard
-// output.
+// It prints one line per step ("taken" or "shown", "released", or
+// "exiting" / "killed") on standard output.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -51,7 +56,7 @@ void Pump(DWORD milliseconds) {
   }
 }
 
-int Exclusive(DWORD milliseconds, DWORD bpp) {
+int Exclusive(DWORD milliseconds, DWORD bpp, const char* end) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   HWND hwnd = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, w, h);
   IDirectDraw7* dd = nullptr;
@@ -77,10 +82,17 @@ int Exclusive(DWORD milliseconds, DWORD bpp) {
       primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
       Pump(20);
     }
-    primary->Release();
   } else {
     Pump(milliseconds);
   }
+  if (std::strcmp(end, "exit") == 0 || std::strcmp(end, "kill") == 0) {
+    const bool kill = end[0] == 'k';
+    std::puts(kill ? "killed" : "exiting");
+    std::fflush(stdout);
+    if (kill) TerminateProcess(GetCurrentProcess(), 1);
+    ExitProcess(0);
+  }
+  if (primary) primary->Release();
   dd->RestoreDisplayMode();
   dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
   dd->Release();
@@ -121,11 +133,12 @@ int Window(int x, int y, int w, int h, DWORD milliseconds) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "exclusive") == 0)
     return Exclusive(static_cast<DWORD>(std::atoi(argv[2])),
-                     argc >= 4 ? static_cast<DWORD>(std::atoi(argv[3])) : 32);
+                     argc >= 4 ? static_cast<DWORD>(std::atoi(argv[3])) : 32,
+                     argc >= 5 ? argv[4] : "release");
   if (argc >= 3 && std::strcmp(argv[1], "focus") == 0) return Focus(static_cast<DWORD>(std::atoi(argv[2])));
   if (argc >= 7 && std::strcmp(argv[1], "window") == 0)
     return Window(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   static_cast<DWORD>(std::atoi(argv[6])));
-  std::puts("usage: thief exclusive MS [BPP] | thief focus MS | thief window X Y W H MS");
+  std::puts("usage: thief exclusive MS [BPP [release|exit|kill]] | thief focus MS | thief window X Y W H MS");
   return 2;
 }

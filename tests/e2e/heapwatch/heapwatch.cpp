@@ -1,21 +1,40 @@
-// heapwatch.exe /s [PASSES]: the saver as Quellmoor.scr runs it (the same
+// heapwatch.exe /s [PASSES [INPUTS]]: the saver as Quellmoor.scr runs it (the same
 // main window, layouts, pictures and display component, and the same mode:
 // the saver reads only the first argument), under an entry that watches its
-// heap. Every allocation made through the global operator new is counted,
-// and its memory is filled with the byte 0xA5 before the program gets it, so
-// that memory the program reads without having written shows as garbage
-// instead of the zeros a fresh heap tends to give.
+// heap. Not part of the product.
 //
-// Once WARM_UP frames have been drawn (50) it counts, over PASSES idle
-// passes of the message loop (default 5000), the allocations made and the
-// frames drawn, prints
+// What is counted: every call the program's own code makes to a function
+// that takes heap memory. The program's code is this executable: the
+// saver's and the framework's code and the C and C++ runtime code linked
+// into it. Its allocators are
+//  - the global operator new and new[] (replaced here; their memory is
+//    filled with the byte 0xA5 before the program gets it, so that memory
+//    the program reads without having written shows as garbage instead of
+//    the zeros a fresh heap tends to give);
+//  - the C runtime's malloc, calloc, realloc, _aligned_malloc,
+//    _aligned_realloc, _recalloc, _strdup and _wcsdup;
+//  - the Win32 heap functions HeapAlloc and HeapReAlloc (of any heap),
+//    LocalAlloc, LocalReAlloc, GlobalAlloc and GlobalReAlloc.
+// The functions outside the executable are counted where the executable
+// calls them, in its import table: each slot of a function of that list is
+// pointed at a counter that calls the function. A function the executable
+// does not import it cannot call there, and counts 0. What the system's own
+// libraries allocate on their side of a call (Wine's user32, ddraw, wined3d)
+// is theirs and not counted.
 //
-//   passes P frames F allocations A
+// Once WARM_UP frames have been drawn (50) it prints "counting" and counts,
+// over at least PASSES idle passes of the message loop (default 5000) and
+// until the loop has taken at least INPUTS mouse moves and INPUTS plain
+// Tab presses (default 0; whoever asks for them gives them once it reads
+// "counting"), the
+// allocations of each allocator, the frames drawn and that input. Then it
+// prints
 //
-// on standard output, and closes the main window. Whatever the loop does in
+//   passes P frames F moves M tabs T new N malloc N calloc N ... GlobalReAlloc N
+//
+// on standard output and closes the main window. Whatever the loop does in
 // that time counts: the messages it dispatches, the idle passes with the
-// frame timer's and the frames themselves. Exit code 0. Not part of the
-// product.
+// frame timer's and the frames themselves. Exit code 0.
 #include <windows.h>
 
 #include <atomic>
@@ -36,14 +55,154 @@
 namespace {
 
 std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+
+// The allocators, in the order of the report.
+enum TAllocator {
+  kNew, kMalloc, kCalloc, kRealloc, kAlignedMalloc, kAlignedRealloc, kRecalloc, kStrdup, kWcsdup,
+  kHeapAlloc, kHeapReAlloc, kLocalAlloc, kLocalReAlloc, kGlobalAlloc, kGlobalReAlloc, kAllocators
+};
+const char* const AllocatorNames[kAllocators] = {
+    "new",        "malloc",      "calloc",     "realloc",      "_aligned_malloc",
+    "_aligned_realloc", "_recalloc", "_strdup", "_wcsdup",  "HeapAlloc",
+    "HeapReAlloc", "LocalAlloc", "LocalReAlloc", "GlobalAlloc", "GlobalReAlloc"};
+std::atomic<long> calls[kAllocators];
+
+void Count(TAllocator allocator) {
+  if (counting.load(std::memory_order_relaxed)) calls[allocator].fetch_add(1, std::memory_order_relaxed);
+}
+
+// The functions the import slots held before they were pointed at the
+// counters; null for a function the executable does not import.
+using TMalloc = void*(__cdecl*)(std::size_t);
+using TCalloc = void*(__cdecl*)(std::size_t, std::size_t);
+using TRealloc = void*(__cdecl*)(void*, std::size_t);
+using TAlignedMalloc = void*(__cdecl*)(std::size_t, std::size_t);
+using TAlignedRealloc = void*(__cdecl*)(void*, std::size_t, std::size_t);
+using TRecalloc = void*(__cdecl*)(void*, std::size_t, std::size_t);
+using TStrdup = char*(__cdecl*)(const char*);
+using TWcsdup = wchar_t*(__cdecl*)(const wchar_t*);
+using THeapAlloc = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using THeapReAlloc = LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T);
+using TLocalAlloc = HLOCAL(WINAPI*)(UINT, SIZE_T);
+using TLocalReAlloc = HLOCAL(WINAPI*)(HLOCAL, SIZE_T, UINT);
+using TGlobalAlloc = HGLOBAL(WINAPI*)(UINT, SIZE_T);
+using TGlobalReAlloc = HGLOBAL(WINAPI*)(HGLOBAL, SIZE_T, UINT);
+
+TMalloc realMalloc;
+TCalloc realCalloc;
+TRealloc realRealloc;
+TAlignedMalloc realAlignedMalloc;
+TAlignedRealloc realAlignedRealloc;
+TRecalloc realRecalloc;
+TStrdup realStrdup;
+TWcsdup realWcsdup;
+THeapAlloc realHeapAlloc;
+THeapReAlloc realHeapReAlloc;
+TLocalAlloc realLocalAlloc;
+TLocalReAlloc realLocalReAlloc;
+TGlobalAlloc realGlobalAlloc;
+TGlobalReAlloc realGlobalReAlloc;
+
+void* __cdecl CountedMalloc(std::size_t n) { Count(kMalloc); return realMalloc(n); }
+void* __cdecl CountedCalloc(std::size_t n, std::size_t s) { Count(kCalloc); return realCalloc(n, s); }
+void* __cdecl CountedRealloc(void* p, std::size_t n) { Count(kRealloc); return realRealloc(p, n); }
+void* __cdecl CountedAlignedMalloc(std::size_t n, std::size_t a) {
+  Count(kAlignedMalloc);
+  return realAlignedMalloc(n, a);
+}
+void* __cdecl CountedAlignedRealloc(void* p, std::size_t n, std::size_t a) {
+  Count(kAlignedRealloc);
+  return realAlignedRealloc(p, n, a);
+}
+void* __cdecl CountedRecalloc(void* p, std::size_t n, std::size_t s) {
+  Count(kRecalloc);
+  return realRecalloc(p, n, s);
+}
+char* __cdecl CountedStrdup(const char* s) { Count(kStrdup); return realStrdup(s); }
+wchar_t* __cdecl CountedWcsdup(const wchar_t* s) { Count(kWcsdup); return realWcsdup(s); }
+LPVOID WINAPI CountedHeapAlloc(HANDLE h, DWORD f, SIZE_T n) {
+  Count(kHeapAlloc);
+  return realHeapAlloc(h, f, n);
+}
+LPVOID WINAPI CountedHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+  Count(kHeapReAlloc);
+  return realHeapReAlloc(h, f, p, n);
+}
+HLOCAL WINAPI CountedLocalAlloc(UINT f, SIZE_T n) { Count(kLocalAlloc); return realLocalAlloc(f, n); }
+HLOCAL WINAPI CountedLocalReAlloc(HLOCAL p, SIZE_T n, UINT f) {
+  Count(kLocalReAlloc);
+  return realLocalReAlloc(p, n, f);
+}
+HGLOBAL WINAPI CountedGlobalAlloc(UINT f, SIZE_T n) { Count(kGlobalAlloc); return realGlobalAlloc(f, n); }
+HGLOBAL WINAPI CountedGlobalReAlloc(HGLOBAL p, SIZE_T n, UINT f) {
+  Count(kGlobalReAlloc);
+  return realGlobalReAlloc(p, n, f);
+}
+
+struct THook {
+  const char* name;
+  void** real;
+  void* counter;
+};
+
+template <typename F>
+THook Hook(const char* name, F& real, F counter) {
+  return THook{name, reinterpret_cast<void**>(&real), reinterpret_cast<void*>(counter)};
+}
+
+// Points every import slot of the executable that names a hooked function
+// at its counter, keeping what the slot held.
+void HookImports() {
+  const THook hooks[] = {
+      Hook("malloc", realMalloc, &CountedMalloc),
+      Hook("calloc", realCalloc, &CountedCalloc),
+      Hook("realloc", realRealloc, &CountedRealloc),
+      Hook("_aligned_malloc", realAlignedMalloc, &CountedAlignedMalloc),
+      Hook("_aligned_realloc", realAlignedRealloc, &CountedAlignedRealloc),
+      Hook("_recalloc", realRecalloc, &CountedRecalloc),
+      Hook("_strdup", realStrdup, &CountedStrdup),
+      Hook("strdup", realStrdup, &CountedStrdup),
+      Hook("_wcsdup", realWcsdup, &CountedWcsdup),
+      Hook("HeapAlloc", realHeapAlloc, &CountedHeapAlloc),
+      Hook("HeapReAlloc", realHeapReAlloc, &CountedHeapReAlloc),
+      Hook("LocalAlloc", realLocalAlloc, &CountedLocalAlloc),
+      Hook("LocalReAlloc", realLocalReAlloc, &CountedLocalReAlloc),
+      Hook("GlobalAlloc", realGlobalAlloc, &CountedGlobalAlloc),
+      Hook("GlobalReAlloc", realGlobalReAlloc, &CountedGlobalReAlloc),
+  };
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+  const auto* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!imports.VirtualAddress) return;
+  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name;
+       ++dll) {
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      for (const THook& hook : hooks) {
+        if (std::strcmp(name, hook.name) != 0) continue;
+        DWORD protection;
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+        *hook.real = reinterpret_cast<void*>(slots->u1.Function);
+        slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.counter);
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+      }
+    }
+  }
+}
 
 constexpr unsigned char Garbage = 0xA5;
 
 void* Allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  Count(kNew);
   if (size == 0) size = 1;
-  void* memory = std::malloc(size);
+  // The runtime's malloc itself, so that a new is not also counted as a malloc.
+  void* memory = realMalloc ? realMalloc(size) : std::malloc(size);
   if (memory) std::memset(memory, Garbage, size);
   return memory;
 }
@@ -60,30 +219,60 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+// The memory of a new comes from malloc, so it goes back with free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
 using framework::Application;
 
 struct TCount {
-  long passes = 0, frames = 0, allocationsBefore = 0;
+  long passes = 0, frames = 0;
+  long moves = 0, tabs = 0;
+  long before[kAllocators] = {};
   long wanted = 5000;
+  long inputs = 0;
   long warmUp = 50;  // frames before counting starts: the saver is running
   bool started = false, reported = false;
 };
 
 TCount count;
 
+// Sees each message as the loop takes it from the queue, before the loop
+// looks at it (a plain Tab goes no further).
+LRESULT CALLBACK TakenMessage(int code, WPARAM removed, LPARAM message) {
+  const auto* msg = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && removed == PM_REMOVE && count.started && !count.reported) {
+    if (msg->message == WM_MOUSEMOVE) ++count.moves;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) ++count.tabs;
+  }
+  return CallNextHookEx(nullptr, code, removed, message);
+}
+
+void Report() {
+  std::printf("passes %ld frames %ld moves %ld tabs %ld", count.passes, count.frames, count.moves,
+              count.tabs);
+  for (int i = 0; i < kAllocators; ++i)
+    std::printf(" %s %ld", AllocatorNames[i], calls[i].load() - count.before[i]);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  HookImports();
+  SetWindowsHookExW(WH_GETMESSAGE, TakenMessage, nullptr, GetCurrentThreadId());
   const std::vector<std::string> args =
       framework::CommandLineArguments(framework::Narrow(GetCommandLineW()));
   if (args.size() >= 2) count.wanted = std::atol(args[1].c_str());
+  if (args.size() >= 3) count.inputs = std::atol(args[2].c_str());
   return app::RunProgram([](TMainForm& form) {
     // Frames are counted where the timer raises them.
     auto frame = form.DXTimer.OnTimer;
@@ -96,17 +285,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       if (count.reported) return;
       if (!count.started) {
         if (count.warmUp > 0) return;
+        std::puts("counting");
+        std::fflush(stdout);
         count.started = true;
-        count.allocationsBefore = allocations.load();
+        for (int i = 0; i < kAllocators; ++i) count.before[i] = calls[i].load();
         counting = true;
         return;
       }
-      if (++count.passes < count.wanted) return;
+      const bool inputSeen = count.moves >= count.inputs && count.tabs >= count.inputs;
+      if (++count.passes < count.wanted || !inputSeen) return;
       counting = false;
       count.reported = true;
-      std::printf("passes %ld frames %ld allocations %ld\n", count.passes, count.frames,
-                  allocations.load() - count.allocationsBefore);
-      std::fflush(stdout);
+      Report();
       form.Close();
     });
   });
