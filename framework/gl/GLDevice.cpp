@@ -35,6 +35,18 @@ bool GLPrimitive(std::uint32_t type, GLenum& mode) {
   }
 }
 
+std::uint32_t PrimitiveCount(GLenum mode, std::uint32_t count) {
+  switch (mode) {
+    case GL_POINTS: return count;
+    case GL_LINES: return count / 2;
+    case GL_LINE_STRIP: return count >= 2 ? count - 1 : 0;
+    case GL_TRIANGLES: return count / 3;
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN: return count >= 3 ? count - 2 : 0;
+    default: return 0;
+  }
+}
+
 void TGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
   zBuffer_ = zBuffer;
   world_ = view_ = projection_ = Identity();
@@ -206,6 +218,7 @@ void TGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
   if (!GLPrimitive(type, mode) || indices == nullptr) return;
   if (!PrepareVertices(fvf, vertices, vertexCount)) return;
   gl_.DrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
+  primitives_ += PrimitiveCount(mode, indexCount);
 }
 
 void TGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
@@ -214,6 +227,7 @@ void TGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void*
   if (!GLPrimitive(type, mode)) return;
   if (!PrepareVertices(fvf, vertices, vertexCount)) return;
   gl_.DrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  primitives_ += PrimitiveCount(mode, vertexCount);
 }
 
 }  // namespace framework
