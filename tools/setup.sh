@@ -23,6 +23,10 @@ packages=(
   # targets need both) and X11 development files, Mesa's software renderer
   # (llvmpipe) for GLX on Xvfb.
   libopengl-dev libglx-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
+  # The native hack under Debian's own XScreenSaver daemon and its settings
+  # dialog, beside Debian's GL hacks (the cost benchmark's peers); its manual
+  # page read with man; the daemon's user made and removed (passwd).
+  xscreensaver xscreensaver-gl man-db passwd
 )
 
 missing=()
