@@ -29,6 +29,7 @@ import fcntl
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -95,7 +96,11 @@ class DaemonUser:
         return self
 
     def __exit__(self, *exc):
-        subprocess.run(["pkill", "-KILL", "-u", self.name], capture_output=True)
+        # Whatever the daemon left running: every process of this user was
+        # started by the test.
+        for pid in self.processes():
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.kill(pid, signal.SIGKILL)
         with contextlib.suppress(AssertionError):
             harness.wait_until(lambda: not self.processes(), harness.END_TIMEOUT,
                                f"{self.name}'s processes to end")
