@@ -80,7 +80,6 @@ int main(int argc, char** argv) {
     saver.emplace(*options);
     pthread_sigmask(SIG_UNBLOCK, &stopSet, nullptr);
     saver->Run(stopSignal);
-    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quellmoor: %s\n", e.what());
     return 1;
