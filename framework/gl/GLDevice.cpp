@@ -166,6 +166,14 @@ void TGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uin
   if ((flags & scene::D3DCLEAR_ZBUFFER) && zBuffer_) {
     gl_.ClearDepth(z);
     mask |= GL_DEPTH_BUFFER_BIT;
+    // Nothing draws with the stencil, so it may be cleared with the depth:
+    // where the two share one buffer (24 bits of depth, 8 of stencil), the
+    // driver then fills it instead of keeping the stencil bits of every
+    // pixel (about a twentieth of a frame's CPU time on llvmpipe).
+    if (!(flags & D3DCLEAR_STENCIL)) {
+      gl_.ClearStencil(0);
+      mask |= GL_STENCIL_BUFFER_BIT;
+    }
   }
   if (flags & D3DCLEAR_STENCIL) {
     gl_.ClearStencil(static_cast<GLint>(stencil));

@@ -12,7 +12,7 @@
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
-// (cleared if asked, never used), or examining any GL result.
+// (cleared if asked, and with the depth, never used), or examining any GL result.
 #pragma once
 
 #include <cstdint>

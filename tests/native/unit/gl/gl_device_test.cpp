@@ -118,8 +118,10 @@ TEST_F(SceneOnGL, AFrameClearsTheWholeSurfaceBlackAndFar) {
   EXPECT_EQ(display_.gl.Of("Scissor").at(0)->args, (std::vector<double>{0, 0, 1024, 768}));
   EXPECT_EQ(display_.gl.Of("ClearColor").at(0)->args, (std::vector<double>{0, 0, 0, 0}));
   EXPECT_EQ(display_.gl.Of("ClearDepth").at(0)->args, (std::vector<double>{1}));
+  // The stencil, never used, goes with the depth: one fill of a shared buffer.
   EXPECT_EQ(display_.gl.Of("Clear").at(0)->args,
-            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
+            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+  EXPECT_EQ(display_.gl.Of("ClearStencil").at(0)->args, (std::vector<double>{0}));
 }
 
 TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
