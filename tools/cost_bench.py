@@ -99,6 +99,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
     args = parser.parse_args()
+    # Ended by a signal, it still ends the hack and the X server it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("cost_bench: ended by SIGTERM"))
 
     build = os.path.abspath(args.build)
     os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
