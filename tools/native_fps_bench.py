@@ -10,7 +10,7 @@ Each round runs, in turn:
     does on Xvfb, where there is no vertical blank to wait for), its frames
     counted from outside by Mesa's own frame counter (GALLIUM_HUD=fps,
     written to a file every GALLIUM_HUD_PERIOD seconds, at each swap);
-  - quellmoor -root with its default delay (10 ms from frame to frame), the
+  - quellmoor -root with its default delay (it sleeps 30 ms after each frame), the
     rate it runs at as a screen saver.
 It prints the median of each and the ratio hack / Windows build.
 

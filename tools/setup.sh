@@ -31,6 +31,10 @@ packages=(
   # headless Chromium, driven over the DevTools protocol from Debian's
   # python3 with its websocket client.
   emscripten node-acorn chromium python3-websocket
+  # The native hack under Debian's own XScreenSaver daemon and its settings
+  # dialog, beside Debian's GL hacks (the cost benchmark's peers); its manual
+  # page read with man; the daemon's user made and removed (passwd).
+  xscreensaver xscreensaver-gl man-db passwd
 )
 
 missing=()

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +29,30 @@ constexpr TGlyph Glyphs[] = {
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
     {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
     {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+    {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'y', {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
+    {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}}, {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
+    {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
 };
+
+// The process's CPU time so far, all threads, in seconds.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// 9236 as "9,236".
+std::string Grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
 
 const TGlyph* GlyphOf(char c) {
   for (const TGlyph& g : Glyphs) {
@@ -54,19 +80,33 @@ struct TScaledGlyph {
 
 }  // namespace
 
-TFpsOverlay::TFpsOverlay() : since_(TClock::now()), text_("FPS: -") {}
+std::vector<std::string> FpsLines(double framesPerSecond, double loadPercent,
+                                  std::uint64_t polygons, bool measured) {
+  char fps[32] = "FPS: -", load[32] = "Load: -";
+  if (measured) {
+    std::snprintf(fps, sizeof fps, "FPS: %.1f", framesPerSecond);
+    std::snprintf(load, sizeof load, "Load: %.1f%%", loadPercent);
+  }
+  return {fps, load, "Polys: " + Grouped(polygons)};
+}
 
-void TFpsOverlay::Draw(std::uint32_t width, std::uint32_t height) {
+TFpsOverlay::TFpsOverlay()
+    : since_(TClock::now()), cpuSince_(CpuSeconds()), lines_(FpsLines(0, 0, 0, false)) {}
+
+void TFpsOverlay::Draw(std::uint32_t width, std::uint32_t height, std::uint64_t polygons) {
   ++frames_;
   const TClock::time_point now = TClock::now();
   const double seconds = std::chrono::duration<double>(now - since_).count();
   if (seconds >= 1.0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "FPS: %.1f", frames_ / seconds);
-    text_ = text;
+    const double cpu = CpuSeconds();
+    fps_ = frames_ / seconds;
+    load_ = 100.0 * (cpu - cpuSince_) / seconds;
+    measured_ = true;
     frames_ = 0;
     since_ = now;
+    cpuSince_ = cpu;
   }
+  lines_ = FpsLines(fps_, load_, polygons, measured_);
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDisable(GL_TEXTURE_2D);
@@ -83,18 +123,26 @@ void TFpsOverlay::Draw(std::uint32_t width, std::uint32_t height) {
   glLoadIdentity();
 
   const int advance = (GlyphWidth + 1) * Scale;
-  const int boxWidth = static_cast<int>(text_.size()) * advance + Margin;
+  const int lineHeight = TScaledGlyph::Height + 2 * Scale;
+  std::size_t longest = 0;
+  for (const std::string& line : lines_) longest = std::max(longest, line.size());
+  const int boxWidth = static_cast<int>(longest) * advance + Margin;
+  const int boxHeight = static_cast<int>(lines_.size()) * lineHeight - 2 * Scale + Margin;
   glColor3f(0.0f, 0.0f, 0.0f);
-  glRecti(Margin / 2, Margin / 2, Margin / 2 + boxWidth, Margin + TScaledGlyph::Height + Margin / 2);
+  glRecti(Margin / 2, Margin / 2, Margin / 2 + boxWidth, Margin / 2 + boxHeight);
   glColor3f(1.0f, 1.0f, 0.0f);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glRasterPos2i(Margin, Margin);
-  for (char c : text_) {
-    if (const TGlyph* glyph = GlyphOf(c)) {
-      const TScaledGlyph scaled(*glyph);
-      glBitmap(TScaledGlyph::Width, TScaledGlyph::Height, 0, 0, advance, 0, scaled.bits);
-    } else {
-      glBitmap(0, 0, 0, 0, advance, 0, nullptr);
+  // The first line on top, the last at the bottom.
+  for (std::size_t row = 0; row < lines_.size(); ++row) {
+    const int y = Margin + static_cast<int>(lines_.size() - 1 - row) * lineHeight;
+    glRasterPos2i(Margin, y);
+    for (char c : lines_[row]) {
+      if (const TGlyph* glyph = GlyphOf(c)) {
+        const TScaledGlyph scaled(*glyph);
+        glBitmap(TScaledGlyph::Width, TScaledGlyph::Height, 0, 0, advance, 0, scaled.bits);
+      } else {
+        glBitmap(0, 0, 0, 0, advance, 0, nullptr);
+      }
     }
   }
 

@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace hack {
@@ -92,12 +93,52 @@ TGLXDisplay::~TGLXDisplay() {
   XCloseDisplay(display_);
 }
 
+XVisualInfo* TGLXDisplay::ChosenVisual(const TVisualChoice& choice) {
+  const int screen = DefaultScreen(display_);
+  if (choice.kind == TVisualChoice::TKind::Any) return nullptr;
+  XVisualInfo wanted{};
+  wanted.screen = screen;
+  long mask = VisualScreenMask;
+  if (choice.kind == TVisualChoice::TKind::Class) {
+    wanted.c_class = choice.visualClass;
+    mask |= VisualClassMask;
+  } else {
+    wanted.visualid = choice.kind == TVisualChoice::TKind::Default
+                          ? XVisualIDFromVisual(DefaultVisual(display_, screen))
+                          : static_cast<VisualID>(choice.id);
+    mask |= VisualIDMask;
+  }
+  int count = 0;
+  XVisualInfo* found = XGetVisualInfo(display_, mask, &wanted, &count);
+  // Of those that GL can draw on, the one with double buffering and depth.
+  int best = -1, bestScore = -1;
+  for (int i = 0; i < count; ++i) {
+    XVisualInfo* v = &found[i];
+    if (AttributeOf(display_, v, GLX_USE_GL) == 0 || AttributeOf(display_, v, GLX_RGBA) == 0) {
+      continue;
+    }
+    const int score = (AttributeOf(display_, v, GLX_DOUBLEBUFFER) != 0 ? 2 : 0) +
+                      (AttributeOf(display_, v, GLX_DEPTH_SIZE) > 0 ? 1 : 0);
+    if (score > bestScore) best = i, bestScore = score;
+  }
+  XVisualInfo* visual = nullptr;
+  if (best >= 0) {
+    wanted = found[best];
+    visual = XGetVisualInfo(display_, VisualIDMask | VisualScreenMask, &wanted, &count);
+  }
+  if (found != nullptr) XFree(found);
+  // As XScreenSaver's hacks do: a visual GL cannot use is a warning.
+  if (visual == nullptr) std::fputs("quellmoor: -visual: no such GL visual; using the best\n", stderr);
+  return visual;
+}
+
 void TGLXDisplay::OpenOwnWindow(const THackOptions& options, XVisualInfo*& visual) {
   const int screen = DefaultScreen(display_);
   int withDepth[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 5, GLX_GREEN_SIZE, 5,
                      GLX_BLUE_SIZE, 5, GLX_DEPTH_SIZE, 16, None};
   int plain[] = {GLX_RGBA, GLX_RED_SIZE, 1, GLX_GREEN_SIZE, 1, GLX_BLUE_SIZE, 1, None};
-  visual = glXChooseVisual(display_, screen, withDepth);
+  visual = ChosenVisual(options.visual);
+  if (visual == nullptr) visual = glXChooseVisual(display_, screen, withDepth);
   if (visual == nullptr) visual = glXChooseVisual(display_, screen, plain);
   if (visual == nullptr) throw EHackError("no GL visual on this X screen");
 
@@ -225,7 +266,8 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
 }
 
 void TGLXDisplay::Flip() {
-  if (fps_) fps_->Draw(width_, height_);
+  const std::uint64_t polygons = device_.TakePrimitiveCount();
+  if (fps_) fps_->Draw(width_, height_, polygons);
   if (doubleBuffered_) {
     glXSwapBuffers(display_, window_);
   } else {

@@ -4,7 +4,7 @@
 // Does: open the X display; draw on the root window, on a window someone
 // else made (by id), or on a window of its own, with a GL visual of that
 // window (double-buffered, with a depth buffer, where the window's visual
-// has one); read the window's size at the start and after every
+// has one; its own window's visual as -visual asks, where GL can use it); read the window's size at the start and after every
 // ConfigureNotify; present by swapping buffers, with a swap interval of 1
 // where GLX offers one; overlay the frame rate when asked.
 // Deliberately does not: change the display's mode or depth (the hack draws
@@ -68,6 +68,8 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
  private:
   void OpenOwnWindow(const THackOptions& options, XVisualInfo*& visual);
   XVisualInfo* VisualOfWindow(Window window);
+  // The visual -visual names, if GL can draw on it; null for the default choice.
+  XVisualInfo* ChosenVisual(const TVisualChoice& choice);
   void ReadSize();
   void SetSwapInterval();
 

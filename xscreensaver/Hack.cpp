@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <ctime>
 
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
@@ -30,11 +30,10 @@ void THack::InitializeSurface() {
                            geometry_->sky, geometry_->terrain, geometry_->indices);
 }
 
-void THack::Run(const std::atomic<bool>& stop) {
+void THack::Run(const std::atomic<int>& stop) {
   using TClock = std::chrono::steady_clock;
   const auto delay = std::chrono::microseconds(options_.delayMicroseconds);
-  while (!stop) {
-    const TClock::time_point start = TClock::now();
+  while (stop == 0) {
     const TDisplayEvents events = display_.HandleEvents();
     if (events.quit) break;
     // A new size is a new drawing surface: the set-up runs again, as on
@@ -42,11 +41,16 @@ void THack::Run(const std::atomic<bool>& stop) {
     if (events.resized) InitializeSurface();
     scene::DrawFrame(display_, textures_[0].get(), textures_[1].get(), geometry_->sky, geometry_->terrain,
                      geometry_->indices, HackTickCount);
-    // A signal cuts the wait short: the loop looks at `stop` every 50 ms.
-    const TClock::time_point next = start + delay;
-    while (!stop && TClock::now() < next) {
-      std::this_thread::sleep_for(std::min<TClock::duration>(next - TClock::now(),
-                                                             std::chrono::milliseconds(50)));
+    // The whole delay after the frame, as XScreenSaver's hacks sleep. The
+    // stop signals come to this thread (see Main.cpp), where they end
+    // nanosleep early; the 50 ms slices are for one that reaches another.
+    const TClock::time_point until = TClock::now() + delay;
+    for (TClock::duration left = delay; stop == 0 && left > TClock::duration::zero();
+         left = until - TClock::now()) {
+      const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::min<TClock::duration>(left, std::chrono::milliseconds(50)));
+      const timespec wait{0, static_cast<long>(slice.count())};
+      nanosleep(&wait, nullptr);
     }
   }
 }

@@ -23,9 +23,10 @@ class THack {
   THack(const THack&) = delete;
   THack& operator=(const THack&) = delete;
 
-  // Draws frames until `stop` is set or the window asks to end; a frame
-  // starts at least the options' delay after the one before.
-  void Run(const std::atomic<bool>& stop);
+  // Draws frames until `stop` is non-zero or the window asks to end,
+  // sleeping the options' delay after each frame. A signal that sets
+  // `stop` cuts the sleep short.
+  void Run(const std::atomic<int>& stop);
 
  private:
   struct TGeometry {

@@ -1,13 +1,17 @@
 #include "xscreensaver/HackOptions.h"
 
+#include <X11/X.h>
+
 #include <cerrno>
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 
 namespace hack {
 
 const char* const HackUsage =
-    "usage: quellmoor [-root | -window | -window-id ID] [-geometry WxH[+X+Y]] [-fps]\n"
+    "usage: quellmoor [-root | -window | -window-id ID] [-geometry WxH[+X+Y]]\n"
+    "                 [-install] [-visual VISUAL] [-fps | -no-fps]\n"
     "                 [-delay MICROSECONDS] [-display NAME]\n"
     "  -root          draw on the root window (XScreenSaver passes this)\n"
     "  -window        draw in a window of its own (the default); a key or a mouse\n"
@@ -15,8 +19,13 @@ const char* const HackUsage =
     "  -window-id ID  draw into the window ID (decimal or 0x-hex); XSCREENSAVER_WINDOW\n"
     "                 names it too\n"
     "  -geometry G    size and place of its own window (default 1024x768)\n"
-    "  -fps           show the frame rate\n"
-    "  -delay N       at least N microseconds from one frame to the next (default 10000)\n";
+    "  -install       a colormap of its own for its window (it always has one)\n"
+    "  -visual V      its own window's visual: a class (TrueColor, ...), default,\n"
+    "                 or a visual id\n"
+    "  -fps, -no-fps  show the frame rate, CPU load and polygon count, or not\n"
+    "  -delay N       sleep N microseconds after each frame (default 30000)\n"
+    "  -display NAME  the X display to draw on (default $DISPLAY)\n"
+    "Double-dash forms (--root, ...) are the same.\n";
 
 namespace {
 
@@ -48,7 +57,39 @@ bool ParseGeometry(const std::string& text, THackOptions& options) {
   return true;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::optional<TVisualChoice> ParseVisual(const std::string& text) {
+  static const struct {
+    const char* name;
+    int visualClass;
+  } classes[] = {{"staticgray", StaticGray}, {"grayscale", GrayScale},
+                 {"staticcolor", StaticColor}, {"pseudocolor", PseudoColor},
+                 {"truecolor", TrueColor}, {"directcolor", DirectColor}};
+  TVisualChoice choice;
+  const std::string name = Lower(text);
+  if (name == "default") {
+    choice.kind = TVisualChoice::TKind::Default;
+    return choice;
+  }
+  for (const auto& c : classes) {
+    if (name == c.name) {
+      choice.kind = TVisualChoice::TKind::Class;
+      choice.visualClass = c.visualClass;
+      return choice;
+    }
+  }
+  const auto id = ParseWindowId(text);
+  if (!id || *id == 0) return std::nullopt;
+  choice.kind = TVisualChoice::TKind::Id;
+  choice.id = *id;
+  return choice;
+}
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -94,6 +135,19 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
       }
     } else if (name == "-fps") {
       options.showFps = true;
+    } else if (name == "-no-fps") {
+      options.showFps = false;
+    } else if (name == "-install") {
+      options.installColormap = true;
+    } else if (name == "-visual") {
+      const std::string* text = value();
+      if (!text) return std::nullopt;
+      const auto visual = ParseVisual(*text);
+      if (!visual) {
+        error.message = "-visual: not a visual class, default or a visual id: " + *text;
+        return std::nullopt;
+      }
+      options.visual = *visual;
     } else if (name == "-delay") {
       const std::string* text = value();
       if (!text) return std::nullopt;
@@ -106,6 +160,10 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
     } else if (name == "-display") {
       const std::string* text = value();
       if (!text) return std::nullopt;
+      if (text->empty()) {
+        error.message = "-display: an empty display name";
+        return std::nullopt;
+      }
       options.display = *text;
     } else if (name == "-h" || name == "-help") {
       options.help = true;

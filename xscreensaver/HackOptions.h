@@ -1,9 +1,11 @@
-// The command line of the XScreenSaver hack: where it draws, how often,
-// and whether it shows its frame rate.
+// The command line of the XScreenSaver hack: where it draws, on which
+// visual, how often, and whether it shows its frame rate.
 //
 // The conventions are XScreenSaver's: single- or double-dash options; the
 // daemon passes --root and names its window in XSCREENSAVER_WINDOW, which
-// then wins over --root; with neither, the hack opens its own window.
+// then wins over --root; with neither, the hack opens its own window. The
+// standard options of its GL hacks (-install, -visual, -no-fps, -display)
+// are accepted, so that a programs line written for them runs this one.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +21,34 @@ enum class TTarget {
   WindowId,   // a window someone else made (the daemon's, a test's)
 };
 
+// -visual: which visual its own window uses.
+struct TVisualChoice {
+  enum class TKind { Any, Default, Class, Id };
+  TKind kind = TKind::Any;  // Any: the best GL visual
+  int visualClass = 0;      // X's StaticGray .. DirectColor
+  std::uint64_t id = 0;
+};
+
+// Since the daemon's delay slider goes from 0 to 100000 µs; 30000 is what
+// most of XScreenSaver's GL hacks default to.
+constexpr unsigned DefaultDelayMicroseconds = 30000;
+
 struct THackOptions {
   TTarget target = TTarget::OwnWindow;
   std::uint64_t windowId = 0;
   unsigned width = 1024, height = 768;  // of our own window
   std::optional<int> x, y;              // where it goes, when asked
   bool showFps = false;
-  // At least this long from the start of one frame to the start of the
-  // next, in microseconds, so that the hack does not spin.
-  unsigned delayMicroseconds = 10000;
+  // How long it sleeps after each frame, in microseconds, so that it does
+  // not spin.
+  unsigned delayMicroseconds = DefaultDelayMicroseconds;
   std::string display;  // X display name; empty for $DISPLAY
+  bool installColormap = false;  // -install: its own window's colormap is its own anyway
+  TVisualChoice visual;
   bool help = false;
 };
 
-// What went wrong with a command line, in a sentence.
+// What went wrong with a command line, in one line.
 struct TOptionError {
   std::string message;
 };
@@ -44,6 +60,10 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
 
 // A window id as X tools print it: decimal, or hexadecimal after 0x.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
+
+// A -visual value: a visual class name (any case), "default", or a visual
+// id (decimal or 0x-hex).
+std::optional<TVisualChoice> ParseVisual(const std::string& text);
 
 extern const char* const HackUsage;
 

@@ -12,7 +12,7 @@
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
-// (cleared if asked, never used), or examining any GL result.
+// (cleared if asked, and with the depth, never used), or examining any GL result.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,12 @@ class TGLDevice final : public scene::TDirect3DDevice {
   void SetSurfaceSize(std::uint32_t width, std::uint32_t height);
 
   const TVertexLighting& Lighting() const { return lighting_; }
+  // The primitives (triangles, lines, points) drawn since the last call.
+  std::uint64_t TakePrimitiveCount() {
+    const std::uint64_t count = primitives_;
+    primitives_ = 0;
+    return count;
+  }
 
   void SetViewport(const scene::D3DVIEWPORT7& viewport) override;
   void SetMaterial(const scene::D3DMATERIAL7& material) override;
@@ -72,9 +78,12 @@ class TGLDevice final : public scene::TDirect3DDevice {
   // The lit colours of the draw in hand; grows to the largest draw, then
   // is reused, so frames allocate nothing.
   std::vector<float> colours_;
+  std::uint64_t primitives_ = 0;
 };
 
 // GL's primitive for a Direct3D primitive type; false for an unknown type.
 bool GLPrimitive(std::uint32_t type, GLenum& mode);
+// How many primitives of GL's `mode` a draw of `count` vertices makes.
+std::uint32_t PrimitiveCount(GLenum mode, std::uint32_t count);
 
 }  // namespace framework

@@ -727,6 +727,29 @@ if len(sys.argv) > 2: shutil.rmtree(sys.argv[2], ignore_errors=True)
 """
 
 
+def start_two_monitor_xorg(directory, size=SCREEN, started=None):
+    """Xorg with the dummy video driver: one X screen with room for two
+    monitors of `size` side by side, the primary on the left; returns
+    (process, display). Xvfb has one RandR output, Wine makes one monitor of
+    each output, so only Xorg gives Wine two. The second output is switched
+    on by xrandr once the server runs; Wine sees it only after a query of
+    the monitors. Its logs go to `directory`."""
+    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-two-monitors.conf")
+    log = os.path.join(directory, "xorg.log")
+    process, display = start_x_server(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
+                                       "-logfile", log], os.path.join(directory, "xorg.out"),
+                                      started)
+    env = dict(os.environ, DISPLAY=display)
+    width, height = size
+    _run(["xrandr", "--addmode", "DUMMY1", f"{width}x{height}"], env=env)
+    _run(["xrandr", "--output", "DUMMY1", "--mode", f"{width}x{height}", "--right-of", "DUMMY0"],
+         env=env)
+    listed = _run(["xrandr", "--listmonitors"], env=env).stdout.decode()
+    if not listed.startswith("Monitors: 2"):
+        raise AssertionError(f"Xorg does not show two monitors: {listed}")
+    return process, display
+
+
 class Session:
     """A private X display and Wine prefix. Use as a context manager, or call
     start() and close()."""
@@ -796,23 +819,10 @@ class Session:
         self._start_x_server(args, "xvfb.log")
 
     def _start_xorg(self):
-        """Xorg with the dummy video driver: one X screen with room for two
-        monitors. Xvfb has one RandR output, Wine makes one monitor of each
-        output, so only Xorg gives Wine two. The second output is switched on
-        by xrandr once the server runs; Wine sees it only after a query of
-        the monitors."""
-        config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-two-monitors.conf")
-        log = os.path.join(self.dir, "xorg.log")
-        self._start_x_server(["Xorg", "-config", config, "-noreset", "-nolisten", "tcp",
-                                      "-logfile", log], "xorg.out")
-        env = dict(os.environ, DISPLAY=self.display)
-        width, height = self.size
-        _run(["xrandr", "--addmode", "DUMMY1", f"{width}x{height}"], env=env)
-        _run(["xrandr", "--output", "DUMMY1", "--mode", f"{width}x{height}", "--right-of", "DUMMY0"],
-             env=env)
-        listed = _run(["xrandr", "--listmonitors"], env=env).stdout.decode()
-        if not listed.startswith("Monitors: 2"):
-            raise AssertionError(f"Xorg does not show two monitors: {listed}")
+        def started(process):
+            self._xserver = process
+            self._watchdog_send(f"xserver {process.pid}")
+        _, self.display = start_two_monitor_xorg(self.dir, self.size, started)
 
     def _start_x_server(self, args, output):
         def started(process):

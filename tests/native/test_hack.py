@@ -1,8 +1,10 @@
 """The native hack as XScreenSaver and a person use it, on a private Xvfb
 with GLX: on the root window it draws the scene and turns it; in its own
-window a key or a mouse button ends it; SIGTERM and SIGINT end it; given a
-window (by -window-id or XSCREENSAVER_WINDOW) it draws into that window
-only, and follows it when it changes size."""
+window a key or a mouse button ends it; SIGTERM, SIGINT and SIGHUP end it
+by that signal; given a window (by -window-id or XSCREENSAVER_WINDOW) it
+draws into that window only, and follows it when it changes size; the
+standard options of XScreenSaver's GL hacks run it, and a bad value is one
+line and exit code 1."""
 
 import os
 import signal
@@ -12,9 +14,11 @@ import drawing_support as ds
 import harness
 import hack_harness
 
-# The frame-rate overlay's text colour, and where it is drawn.
+# The frame-rate overlay's text colour, and where its three lines (frame
+# rate, CPU load, polygon count) are drawn, the first on top.
 FPS_COLOUR = (255, 255, 0)
-FPS_CORNER = (0, 740, 160, 768)
+FPS_LINES = [(0, 708, 200, 726), (0, 726, 200, 744), (0, 744, 200, 762)]
+FPS_CORNER = (0, 700, 200, 768)
 
 
 def crop(image, rect, name):
@@ -51,7 +55,7 @@ class RootWindow(unittest.TestCase):
             x.click(1)
             self.assertTrue(hack.keeps_running(), hack.output())
             hack.signal(signal.SIGTERM)
-            self.assertEqual(hack.wait(), 0, hack.output())
+            self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
 
     def test_the_same_tick_count_draws_the_same_picture(self):
         # Each on a fresh server, so that no picture is left from before.
@@ -70,12 +74,13 @@ class RootWindow(unittest.TestCase):
                     self.assertEqual(ds.scene_faults(turned), [], turned.path)
                     later.kill()
                 hack.signal(signal.SIGTERM)
-                self.assertEqual(hack.wait(), 0)
+                self.assertEqual(hack.wait(), -signal.SIGTERM)
         self.assertEqual(shots[0].pixels, shots[1].pixels)
 
-    def test_fps_shows_the_frame_rate_in_the_corner(self):
+    def test_fps_shows_rate_load_and_polygons_in_the_corner(self):
         with hack_harness.XServer("fps") as x:
-            for args, shown in ((["-root"], False), (["-root", "-fps"], True)):
+            for args, shown in ((["-root"], False), (["-root", "-fps"], True),
+                                (["--root", "--fps", "--no-fps"], False)):
                 with self.subTest(args=args):
                     hack = x.hack(*args)
                     image = hack_harness.wait_for_picture(x.screenshot, ds.scene_faults, "the scene")
@@ -83,15 +88,43 @@ class RootWindow(unittest.TestCase):
                     if shown:
                         image = hack_harness.wait_for_picture(
                             x.screenshot,
-                            lambda i: [] if count_colour(i, FPS_CORNER, FPS_COLOUR) > 150
+                            lambda i: [] if count_colour(i, FPS_LINES[0], FPS_COLOUR) > 100
                             else ["no frame rate figure"], "the frame rate figure")
-                    found = count_colour(image, FPS_CORNER, FPS_COLOUR)
-                    if shown:
-                        self.assertGreater(found, 150, image.path)
+                        for line in FPS_LINES:
+                            self.assertGreater(count_colour(image, line, FPS_COLOUR), 100,
+                                               f"{line} in {image.path}")
                     else:
-                        self.assertEqual(found, 0, image.path)
+                        self.assertEqual(count_colour(image, FPS_CORNER, FPS_COLOUR), 0, image.path)
                     hack.signal(signal.SIGTERM)
-                    self.assertEqual(hack.wait(), 0)
+                    self.assertEqual(hack.wait(), -signal.SIGTERM)
+                    hack_harness.wipe(x.display)
+
+    def test_the_standard_gl_hack_options_run_it(self):
+        with hack_harness.XServer("options") as x:
+            for args in (["-root", "-install"], ["--root", "--visual", "default"],
+                         ["-root", "--no-fps"], ["--root", "--display", x.display],
+                         ["-window", "-visual", "TrueColor", "-install"]):
+                with self.subTest(args=args):
+                    hack = x.hack(*args)
+                    hack_harness.wait_for_picture(x.screenshot, ds.scene_faults, "the scene")
+                    hack.signal(signal.SIGTERM)
+                    self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+                    self.assertEqual(hack.output(), "")
+                    hack_harness.wipe(x.display)
+
+    def test_a_bad_value_is_one_line_and_exit_code_1(self):
+        with hack_harness.XServer("bad-values") as x:
+            for args, named in ((["-visual", "purple"], "purple"), (["--visual"], "-visual"),
+                                (["-display", ":4711"], ":4711"), (["--display"], "-display"),
+                                (["-delay", "soon"], "soon"), (["-install", "1"], "1"),
+                                (["--no-fps", "-x"], "-x")):
+                with self.subTest(args=args):
+                    hack = x.hack("-root", *args)
+                    self.assertEqual(hack.wait(), 1, hack.output())
+                    lines = hack.output().splitlines()
+                    self.assertEqual(len(lines), 1, hack.output())
+                    self.assertTrue(lines[0].startswith("quellmoor: "), lines)
+                    self.assertIn(named, lines[0])
 
 
 class OwnWindow(unittest.TestCase):
@@ -148,12 +181,13 @@ class OwnWindow(unittest.TestCase):
             self.assertEqual(ds.changed_fraction(before, image, 460, 768), 0.0)
             hack.kill()
 
-    def test_sigterm_and_sigint_end_it_cleanly(self):
-        for number in (signal.SIGTERM, signal.SIGINT):
+    def test_sigterm_sigint_and_sighup_end_it_by_that_signal(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number):
                 hack = self.start()
                 hack.signal(number)
-                self.assertEqual(hack.wait(), 0, hack.output())
+                self.assertEqual(hack.wait(), -number, hack.output())
+                self.assertEqual(hack.output(), "")
 
 
 class GivenWindow(unittest.TestCase):
@@ -179,7 +213,7 @@ class GivenWindow(unittest.TestCase):
                     hack = x.hack("-window-id", form)
                     self.check_inside_only(x, before, window)
                     hack.signal(signal.SIGTERM)
-                    self.assertEqual(hack.wait(), 0, hack.output())
+                    self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
 
     def test_the_daemons_window_and_a_new_size(self):
         with hack_harness.XServer("daemon") as x:

@@ -177,7 +177,7 @@ class SamePicture(unittest.TestCase):
                         lambda: hack_harness.screenshot(session.display, session.dir, "hack"),
                         ds.scene_faults, f"the hack at tick {tick}")
                     hack.signal(signal.SIGTERM)
-                    self.assertEqual(hack.wait(), 0, hack.output())
+                    self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
                     share = matching_share(windows, shot)
                     if best is None or share > best[0]:
                         best = (share, tick, shot)

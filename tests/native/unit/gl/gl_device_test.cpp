@@ -118,8 +118,10 @@ TEST_F(SceneOnGL, AFrameClearsTheWholeSurfaceBlackAndFar) {
   EXPECT_EQ(display_.gl.Of("Scissor").at(0)->args, (std::vector<double>{0, 0, 1024, 768}));
   EXPECT_EQ(display_.gl.Of("ClearColor").at(0)->args, (std::vector<double>{0, 0, 0, 0}));
   EXPECT_EQ(display_.gl.Of("ClearDepth").at(0)->args, (std::vector<double>{1}));
+  // The stencil, never used, goes with the depth: one fill of a shared buffer.
   EXPECT_EQ(display_.gl.Of("Clear").at(0)->args,
-            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
+            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+  EXPECT_EQ(display_.gl.Of("ClearStencil").at(0)->args, (std::vector<double>{0}));
 }
 
 TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
@@ -150,6 +152,19 @@ TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
   const auto names = display_.gl.Names();
   const auto cull = std::find(names.begin(), names.end(), "Disable");
   EXPECT_LT(cull - names.begin(), std::find(names.begin(), names.end(), "DrawElements") - names.begin());
+}
+
+// What -fps shows as the polygon count: the terrain's list and the sky's
+// strip, counted afresh each frame.
+TEST_F(SceneOnGL, AFrameCountsTheTerrainsAndTheSkysTriangles) {
+  display_.device.TakePrimitiveCount();
+  DrawAt(0);
+  const std::uint64_t perFrame = scene::TerrainIndexCount / 3 + (scene::SkyVertexCount - 2);
+  EXPECT_EQ(display_.device.TakePrimitiveCount(), perFrame);
+  EXPECT_EQ(display_.device.TakePrimitiveCount(), 0u);
+  DrawAt(40);
+  DrawAt(80);
+  EXPECT_EQ(display_.device.TakePrimitiveCount(), 2 * perFrame);
 }
 
 TEST_F(SceneOnGL, FramesAfterTheFirstAllocateNothing) {
@@ -234,6 +249,22 @@ TEST(GLPrimitives, EveryDirect3DPrimitiveType) {
   GLenum unused;
   EXPECT_FALSE(framework::GLPrimitive(0, unused));
   EXPECT_FALSE(framework::GLPrimitive(7, unused));
+}
+
+TEST(GLPrimitives, HowManyADrawMakes) {
+  struct TCase {
+    GLenum mode;
+    std::uint32_t vertices, primitives;
+  };
+  const TCase cases[] = {
+      {GL_POINTS, 5, 5},         {GL_LINES, 5, 2},          {GL_LINE_STRIP, 5, 4},
+      {GL_LINE_STRIP, 1, 0},     {GL_TRIANGLES, 7, 2},      {GL_TRIANGLE_STRIP, 1300, 1298},
+      {GL_TRIANGLE_STRIP, 2, 0}, {GL_TRIANGLE_FAN, 6, 4},   {GL_TRIANGLE_FAN, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(framework::PrimitiveCount(c.mode, c.vertices), c.primitives)
+        << c.mode << " of " << c.vertices;
+  }
 }
 
 }  // namespace

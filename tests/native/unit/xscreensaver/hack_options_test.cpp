@@ -48,7 +48,8 @@ TEST(HackOptions, OwnWindowSizeFrameRateAndDelay) {
   EXPECT_EQ(plain->height, 768u);
   EXPECT_FALSE(plain->x);
   EXPECT_FALSE(plain->showFps);
-  EXPECT_EQ(plain->delayMicroseconds, 10000u);
+  EXPECT_EQ(plain->delayMicroseconds, 30000u);
+  EXPECT_EQ(plain->visual.kind, hack::TVisualChoice::TKind::Any);
 
   const auto given = ParseHackOptions(
       {"-geometry", "640x480+10-20", "--fps", "-delay", "0", "-display", ":5"}, nullptr, error);
@@ -67,7 +68,10 @@ TEST(HackOptions, WhatItRefuses) {
       {"-nonsense"},         {"-window-id"},           {"-window-id", "zero"},
       {"-window-id", "0"},   {"-window-id", "-5"},     {"-geometry", "640"},
       {"-geometry", "0x10"}, {"-delay", "-1"},         {"-delay", "fast"},
-      {"/s"},
+      {"/s"},                {"-visual"},              {"-visual", "purple"},
+      {"-visual", "0"},      {"-visual", "0xzz"},      {"--visual", "-1"},
+      {"-display"},          {"-display", ""},         {"-install", "yes"},
+      {"-no-fps", "1"},
   };
   for (const auto& args : cases) {
     hack::TOptionError error;
@@ -76,6 +80,58 @@ TEST(HackOptions, WhatItRefuses) {
   }
   hack::TOptionError error;
   EXPECT_FALSE(ParseHackOptions({"-root"}, "not-a-window", error));
+}
+
+// The standard options of XScreenSaver's GL hacks, in both dash forms.
+TEST(HackOptions, TheStandardGLHackOptions) {
+  using TKind = hack::TVisualChoice::TKind;
+  struct TCase {
+    std::vector<std::string> args;
+    bool install, showFps;
+    TKind visual;
+    int visualClass;
+    std::uint64_t visualId;
+  };
+  const TCase cases[] = {
+      {{"-install"}, true, false, TKind::Any, 0, 0},
+      {{"--install"}, true, false, TKind::Any, 0, 0},
+      {{"-fps", "-no-fps"}, false, false, TKind::Any, 0, 0},
+      {{"--fps", "--no-fps"}, false, false, TKind::Any, 0, 0},
+      {{"--no-fps", "--fps"}, false, true, TKind::Any, 0, 0},
+      {{"-visual", "default"}, false, false, TKind::Default, 0, 0},
+      {{"--visual", "TrueColor"}, false, false, TKind::Class, 4, 0},
+      {{"-visual", "truecolor"}, false, false, TKind::Class, 4, 0},
+      {{"-visual", "PseudoColor"}, false, false, TKind::Class, 3, 0},
+      {{"-visual", "staticgray"}, false, false, TKind::Class, 0, 0},
+      {{"-visual", "DirectColor"}, false, false, TKind::Class, 5, 0},
+      {{"-visual", "0x21"}, false, false, TKind::Id, 0, 0x21},
+      {{"-visual", "33"}, false, false, TKind::Id, 0, 33},
+  };
+  for (const TCase& c : cases) {
+    hack::TOptionError error;
+    const auto options = ParseHackOptions(c.args, nullptr, error);
+    ASSERT_TRUE(options) << ::testing::PrintToString(c.args) << ": " << error.message;
+    EXPECT_EQ(options->installColormap, c.install) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->showFps, c.showFps) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->visual.kind, c.visual) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->visual.visualClass, c.visualClass) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options->visual.id, c.visualId) << ::testing::PrintToString(c.args);
+  }
+  hack::TOptionError error;
+  const auto display = ParseHackOptions({"--display", "host:0.1"}, nullptr, error);
+  ASSERT_TRUE(display);
+  EXPECT_EQ(display->display, "host:0.1");
+}
+
+TEST(HackOptions, ABadValueIsOneLineNamingTheOption) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-visual", "purple"}, {"--delay", "x"}, {"-display"}}) {
+    hack::TOptionError error;
+    EXPECT_FALSE(ParseHackOptions(args, nullptr, error));
+    EXPECT_EQ(error.message.find('\n'), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(args[0].substr(args[0].rfind("-"))), std::string::npos)
+        << error.message;
+  }
 }
 
 TEST(HackOptions, WindowIdsAsXToolsPrintThem) {

@@ -1,0 +1,342 @@
+"""End-to-end harness of the real XScreenSaver daemon (Debian's
+`xscreensaver`) with the hack in its programs list, on a private X server.
+
+    with daemon_harness.Desk("name", monitors=1) as desk:   # Xvfb; 2: Xorg dummy
+        prefix = daemon_harness.install_hack(desk.dir)       # cmake --install
+        with daemon_harness.DaemonUser() as user:            # useradd ... userdel
+            daemon = desk.daemon(user, [f"GL: {prefix.hack} --root", "GL: gears --root"])
+            mark = daemon.mark()
+            daemon.activate()
+            pid = daemon.wait_for_fork("quellmoor", after=mark)
+            image = desk.photograph()
+            daemon.deactivate()
+            line = daemon.wait_for_end(pid)                  # "... exited normally with SIGTERM"
+
+`xscreensaver-gfx` will not launch hacks as root, so the daemon runs as a
+user made for the test (`DaemonUser`, a name unique to the run) and removed
+afterwards, both under the machine's system lock. Its ~/.xscreensaver names
+only the given programs: every other hack of the daemon's defaults is
+listed as disabled, since the daemon adds those it does not find.
+`settings_config` puts a NAME.xml into /usr/share/xscreensaver/config for
+xscreensaver-settings, under the lock, and removes exactly that file.
+
+Environment: QUELLMOOR_BUILD (the build to install the hack from) and
+QUELLMOOR_E2E_WORK (scratch space), set by tests/native/CMakeLists.txt.
+"""
+
+import contextlib
+import fcntl
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import uuid
+
+import harness
+import hack_harness
+
+SYSTEM_LOCK = "/tmp/quellmoor-system.lock"
+APP_DEFAULTS = "/etc/X11/app-defaults/XScreenSaver"
+SYSTEM_CONFIG = "/usr/share/xscreensaver/config"
+PATH = "/usr/libexec/xscreensaver:/usr/bin:/bin"
+
+
+@contextlib.contextmanager
+def system_lock():
+    """Held while a test changes the machine (users, /usr)."""
+    with open(SYSTEM_LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            yield
+        finally:
+            fcntl.flock(lock, fcntl.LOCK_UN)
+
+
+class InstalledHack:
+    """The hack as `cmake --install` lays it out under a prefix that any
+    user may read."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.hack = os.path.join(prefix, "libexec", "xscreensaver", "quellmoor")
+        self.config = os.path.join(prefix, "share", "xscreensaver", "config", "quellmoor.xml")
+        self.manual = os.path.join(prefix, "share", "man", "man6", "quellmoor.6x")
+
+
+def install_hack(directory):
+    """Installs the build (QUELLMOOR_BUILD) into a prefix in `directory`."""
+    prefix = os.path.join(directory, "prefix")
+    harness._run(["cmake", "--install", harness._env_path("QUELLMOOR_BUILD"), "--prefix", prefix],
+                 timeout=120)
+    for path, dirs, files in os.walk(directory):
+        for name in dirs + files:
+            os.chmod(os.path.join(path, name), 0o755)
+    os.chmod(directory, 0o755)
+    return InstalledHack(prefix)
+
+
+class DaemonUser:
+    """A user of its own for the daemon, with a home in a scratch folder.
+    Use as a context manager: made on entry, removed (with its processes)
+    on exit."""
+
+    def __init__(self):
+        self.name = f"qmxss{uuid.uuid4().hex[:10]}"
+        self.home = None
+
+    def __enter__(self):
+        self.home = tempfile.mkdtemp(prefix=self.name + "-", dir="/tmp")
+        with system_lock():
+            harness._run(["useradd", "--no-create-home", "--home-dir", self.home,
+                          "--shell", "/usr/sbin/nologin", self.name])
+        shutil.chown(self.home, self.name)
+        return self
+
+    def __exit__(self, *exc):
+        # Whatever the daemon left running: every process of this user was
+        # started by the test.
+        for pid in self.processes():
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.kill(pid, signal.SIGKILL)
+        with contextlib.suppress(AssertionError):
+            harness.wait_until(lambda: not self.processes(), harness.END_TIMEOUT,
+                               f"{self.name}'s processes to end")
+        with system_lock():
+            harness._run(["userdel", self.name], check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def processes(self):
+        """{pid: command line} of the user's processes that have not ended."""
+        found = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.stat(f"/proc/{entry}").st_uid != self.uid:
+                    continue
+                with open(f"/proc/{entry}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        continue
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    found[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except (FileNotFoundError, ProcessLookupError, IndexError):
+                continue
+        return found
+
+    @property
+    def uid(self):
+        import pwd
+        return pwd.getpwnam(self.name).pw_uid
+
+    def command(self, display, *args):
+        """The command line that runs `args` as this user on `display`."""
+        return ["runuser", "-u", self.name, "--", "env", "-i", f"DISPLAY={display}",
+                f"HOME={self.home}", f"PATH={PATH}", *args]
+
+    def write(self, name, text):
+        path = os.path.join(self.home, name)
+        with open(path, "w") as f:
+            f.write(text)
+        shutil.chown(path, self.name)
+        return path
+
+
+def default_hacks():
+    """The programs of the daemon's own defaults (the app-defaults list),
+    as lines of a programs list without their enabling dash."""
+    with open(APP_DEFAULTS) as f:
+        lines = f.read().splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("*programs:"))
+    block = []
+    for line in lines[start + 1:]:
+        block.append(line)
+        if not line.rstrip().endswith("\\"):
+            break
+    entries = []
+    for raw in "".join(line.rstrip().rstrip("\\") for line in block).split("\\n"):
+        entry = " ".join(raw.split()).lstrip("-").strip()
+        if entry:
+            entries.append(entry)
+    return entries
+
+
+def init_file(programs, mode="one", selected=0, cycle_minutes=10):
+    """~/.xscreensaver naming `programs` (lines such as "GL: path --root")
+    enabled, and every default hack disabled; `selected` counts from 0.
+    The screen fades out and in, as by default: while it fades in on
+    deactivation, xscreensaver-gfx reaps the hacks it ended and logs how
+    they ended, which it does not when it exits at once."""
+    lines = list(programs) + ["- " + entry for entry in default_hacks()]
+    listed = " \\n\\\n  ".join(lines)
+    return (f"mode: {mode}\nselected: {selected}\ntimeout: 0:30:00\n"
+            f"cycle: 0:{cycle_minutes:02d}:00\nfade: True\nunfade: True\nfadeSeconds: 0:00:03\n"
+            "splash: False\n"
+            f"lock: False\ndpmsEnabled: False\nprograms: {listed} \\n\n")
+
+
+class Daemon:
+    """One run of `xscreensaver` as `user` on `display`, its log in the
+    user's home."""
+
+    def __init__(self, display, user, programs, mode="one", selected=0):
+        self.display = display
+        self.user = user
+        user.write(".xscreensaver", init_file(programs, mode, selected))
+        self.log_path = os.path.join(user.home, "xscreensaver.log")
+        self._out = open(os.path.join(user.home, "daemon.out"), "w")
+        self.process = subprocess.Popen(
+            user.command(display, "xscreensaver", "--no-splash", "--verbose", "--log",
+                         self.log_path),
+            stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._out, start_new_session=True)
+        harness.wait_until(lambda: self.command("-version", check=False).returncode == 0,
+                           harness.START_TIMEOUT, "the daemon to answer")
+
+    def command(self, *args, check=True):
+        return harness._run(self.user.command(self.display, "xscreensaver-command", *args),
+                            check=check)
+
+    def activate(self):
+        self.command("-activate")
+
+    def deactivate(self):
+        self.command("-deactivate")
+
+    def select(self, number):
+        """Runs the `number`th program of the list, counting from 1 as
+        xscreensaver-command does."""
+        self.command("-select", str(number))
+
+    def next(self):
+        self.command("-next")
+
+    def log(self):
+        with contextlib.suppress(FileNotFoundError), open(self.log_path, errors="replace") as f:
+            return f.read()
+        return ""
+
+    def mark(self):
+        """Where the log stands now: later waits look only past it."""
+        return len(self.log())
+
+    def forks(self, after=0):
+        """(screen, command, pid) of each hack the daemon forked after `after`."""
+        return [(int(m.group(1)), m.group(2), int(m.group(3))) for m in re.finditer(
+            r"(\d+): forked \"([^\"]*)\" in pid (\d+)", self.log()[after:])]
+
+    def wait_for_fork(self, name, after=0, count=1):
+        """The pid (or, with count > 1, the pids) of the hack called `name`
+        once the daemon has forked it `count` times after `after`."""
+        def forked():
+            pids = [pid for _, command, pid in self.forks(after)
+                    if os.path.basename(command.split()[0]) == name]
+            return pids if len(pids) >= count else None
+        pids = harness.wait_until(forked, harness.START_TIMEOUT,
+                                  f"the daemon to fork {name} {count} time(s); log: "
+                                  f"{self.log()[after:][-1500:]}")
+        return pids[0] if count == 1 else pids[:count]
+
+    def wait_for_end(self, pid):
+        """The log's line on how the child `pid` ended."""
+        pattern = re.compile(rf"child pid {pid} \(.*\) (exited|terminated|stopped).*")
+        return harness.wait_until(lambda: (m := pattern.search(self.log())) and m.group(0),
+                                  harness.END_TIMEOUT, f"the log to say how pid {pid} ended; log: "
+                                  f"{self.log()[-1500:]}")
+
+    def close(self):
+        self.command("-exit", check=False)
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            self.process.wait(10)
+        if self.process.poll() is None:
+            harness.kill_group(self.process)
+        self._out.close()
+
+
+@contextlib.contextmanager
+def settings_config(source, name):
+    """Puts `source` into the system's config folder as NAME.xml for as long
+    as the block runs; a file of that name already there is an error, since
+    it is not ours to replace."""
+    target = os.path.join(SYSTEM_CONFIG, f"{name}.xml")
+    with system_lock():
+        if os.path.exists(target):
+            raise AssertionError(f"{target} is already there")
+        shutil.copyfile(source, target)
+    try:
+        yield target
+    finally:
+        with system_lock():
+            os.remove(target)
+
+
+class Desk:
+    """A private X server: Xvfb for one monitor, Xorg's dummy driver for two
+    side by side. Use as a context manager; daemons started with `daemon`
+    are ended with it."""
+
+    def __init__(self, name, monitors=1):
+        self.name = name
+        self.monitors = [(i * harness.SCREEN[0], 0, (i + 1) * harness.SCREEN[0], harness.SCREEN[1])
+                         for i in range(monitors)]
+        self.dir = None
+        self.display = None
+        self._server = None
+        self._daemons = []
+
+    def __enter__(self):
+        runs = os.path.join(harness.work_dir(), "daemon")
+        os.makedirs(runs, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix=self.name + "-", dir=runs)
+        try:
+            if len(self.monitors) == 1:
+                self._server, self.display = harness.start_x_server(
+                    ["Xvfb", "-screen", "0", f"{harness.SCREEN[0]}x{harness.SCREEN[1]}x24",
+                     "-nolisten", "tcp", "-noreset"], os.path.join(self.dir, "xvfb.log"))
+            else:
+                self._server, self.display = harness.start_two_monitor_xorg(self.dir)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for daemon in self._daemons:
+            with contextlib.suppress(Exception):
+                daemon.close()
+        if self._server:
+            self._server.kill()
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self._server.wait(10)
+            self._server = None
+        if self.dir and not os.environ.get("QUELLMOOR_E2E_KEEP"):
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def daemon(self, user, programs, mode="one", selected=0):
+        daemon = Daemon(self.display, user, programs, mode, selected)
+        self._daemons.append(daemon)
+        return daemon
+
+    def photograph(self, name="shot"):
+        return hack_harness.screenshot(self.display, self.dir, name)
+
+    def window_rect(self, window):
+        """(left, top, right, bottom) of a window on the screen."""
+        out = harness._run(["xwininfo", "-id", str(window)],
+                           env=dict(os.environ, DISPLAY=self.display)).stdout.decode()
+        value = {key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
+                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        left, top = value["Absolute upper-left X"], value["Absolute upper-left Y"]
+        return (left, top, left + value["Width"], top + value["Height"])
+
+
+def wait_for_scene(desk, rect, what):
+    """A photograph whose part `rect` shows the scene."""
+    return hack_harness.wait_for_picture(
+        lambda: desk.photograph(), lambda image: __import__("drawing_support").scene_faults(
+            image.crop(rect)), what)
+
+
+def now():
+    return time.monotonic()

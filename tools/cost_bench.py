@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Cost benchmark: what the installed quellmoor hack costs the machine at its
+defaults, beside four of Debian's own GL hacks (gears, moebiusgears,
+dymaxionmap, squirtorus from xscreensaver-gl), on one private Xvfb at
+1024x768 with Mesa's llvmpipe.
+
+Each hack runs as the daemon runs it, `--root` and nothing else, so each at
+its own default delay. A round runs the five one after another, the order
+turned by one place every round, so that a slow spell of the shared machine
+does not always fall on the same hack. In each run the first seconds are
+left out (start-up, shader compiles), then over the measured seconds:
+  - frames per second: Mesa's own frame counter (GALLIUM_HUD=fps, written to
+    a file once a second at each swap, not drawn: GALLIUM_HUD_VISIBLE=false);
+  - CPU seconds per second: the process's user and system time, all its
+    threads (llvmpipe's drawing threads included), from /proc/PID/stat;
+  - CPU milliseconds per frame: the one divided by the other.
+It prints each run, then each hack's median over the rounds, and the median
+of the four peers' CPU seconds per second. It asserts nothing.
+
+    tools/cost_bench.py [--build BUILD] [--rounds N] [--seconds S]
+
+quellmoor is installed from BUILD (default: build) with `cmake --install`
+into a scratch prefix and run from there, as installed.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+
+import harness  # noqa: E402
+import hack_harness  # noqa: E402
+
+PEERS_DIR = "/usr/libexec/xscreensaver"
+PEERS = ("gears", "moebiusgears", "dymaxionmap", "squirtorus")
+WARM_UP_SECONDS = 3.0
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of every thread of the process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def measure(display, directory, program, seconds):
+    """Runs `program --root` for the warm-up and `seconds` more; gives
+    (frames per second, CPU seconds per second)."""
+    hud = tempfile.mkdtemp(prefix="hud-", dir=directory)
+    env = dict(os.environ, DISPLAY=display, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
+               GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1")
+    env.pop("XSCREENSAVER_WINDOW", None)
+    with open(os.path.join(directory, os.path.basename(program) + ".log"), "a") as log:
+        process = subprocess.Popen([program, "--root"], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=log, start_new_session=True)
+    try:
+        path = os.path.join(hud, "fps")
+        harness.wait_until(lambda: os.path.exists(path), harness.START_TIMEOUT,
+                           f"{program}'s first frames")
+        time.sleep(WARM_UP_SECONDS)
+        with open(path) as f:
+            skipped = len(f.read().split())
+        start, cpu_start = time.monotonic(), cpu_seconds(process.pid)
+        time.sleep(seconds)
+        elapsed, cpu = time.monotonic() - start, cpu_seconds(process.pid) - cpu_start
+        with open(path) as f:
+            reports = [float(v) for v in f.read().split()[skipped:]]
+        if process.poll() is not None:
+            raise SystemExit(f"cost_bench: {program} ended early (exit {process.returncode})")
+    finally:
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                harness.kill_group(process)
+        shutil.rmtree(hud, ignore_errors=True)
+    return statistics.mean(reports) if reports else 0.0, cpu / elapsed
+
+
+def install(build, prefix):
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(prefix, "libexec", "xscreensaver", "quellmoor")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
+    args = parser.parse_args()
+    # Ended by a signal, it still ends the hack and the X server it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("cost_bench: ended by SIGTERM"))
+
+    build = os.path.abspath(args.build)
+    os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
+    missing = [p for p in PEERS if not os.path.exists(os.path.join(PEERS_DIR, p))]
+    if missing:
+        sys.exit(f"cost_bench: {', '.join(missing)} not in {PEERS_DIR} (xscreensaver-gl)")
+
+    with hack_harness.XServer("cost_bench") as x:
+        hacks = {"quellmoor": install(build, os.path.join(x.dir, "prefix"))}
+        hacks.update((p, os.path.join(PEERS_DIR, p)) for p in PEERS)
+        names = list(hacks)
+        print(f"1024x768 Xvfb, llvmpipe, {os.cpu_count()} cores; {args.rounds} rounds, "
+              f"{args.seconds:.0f} s measured per run, each hack with --root only")
+        results = {name: [] for name in names}
+        for round_ in range(args.rounds):
+            order = names[round_ % len(names):] + names[:round_ % len(names)]
+            for name in order:
+                fps, load = measure(x.display, x.dir, hacks[name], args.seconds)
+                results[name].append((fps, load))
+                print(f"round {round_ + 1}: {name:13} {fps:6.1f} fps {load:5.2f} CPU s/s "
+                      f"{1000 * load / fps if fps else float('nan'):6.1f} CPU ms/frame", flush=True)
+                hack_harness.wipe(x.display)
+
+    print()
+    print("| hack | frames per s | CPU s per s | CPU ms per frame |")
+    print("|---|---|---|---|")
+    for name in names:
+        fps = statistics.median(r[0] for r in results[name])
+        load = statistics.median(r[1] for r in results[name])
+        per_frame = statistics.median(1000 * r[1] / r[0] for r in results[name] if r[0])
+        print(f"| {name} | {fps:.1f} | {load:.2f} | {per_frame:.1f} |")
+    peers = statistics.median(statistics.median(r[1] for r in results[p]) for p in PEERS)
+    print(f"\nmedian of the four peers' CPU s per s: {peers:.2f}; "
+          f"quellmoor: {statistics.median(r[1] for r in results['quellmoor']):.2f}")
+
+
+if __name__ == "__main__":
+    main()
