@@ -1,5 +1,8 @@
 #include "framework/webgl/WebGLDevice.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "framework/fixedfunction/Transforms.h"
 #include "framework/webgl/WebGLProgram.h"
 #include "framework/webgl/WebGLTexture.h"
@@ -176,8 +179,8 @@ void TWebGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* textu
 }
 
 bool TWebGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
-                                   std::uint32_t vertexCount) {
-  const TVertexLayout layout = VertexLayoutOf(fvf);
+                                   std::uint32_t vertexCount, TVertexLayout& layout) {
+  layout = VertexLayoutOf(fvf);
   if (!layout.supported || vertices == nullptr) return false;
   if (colours_.size() < 4u * vertexCount) colours_.resize(4u * vertexCount);
   lighting_.Light(world_, view_, layout, vertices, vertexCount, colours_.data());
@@ -185,24 +188,67 @@ bool TWebGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
   // "world, then view", as the lighting and the native device take it.
   const scene::D3DMATRIX modelView = Multiply(world_, view_);
   program_->SetModelView(&modelView._11);
-  program_->SetTextured(textured_ && layout.texCoord >= 0);
-
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * layout.stride, vertices,
-               GL_STREAM_DRAW);
-  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, layout.stride, nullptr);
-  if (layout.texCoord >= 0) {
-    glEnableVertexAttribArray(TWebGLProgram::TexCoord);
-    glVertexAttribPointer(TWebGLProgram::TexCoord, 2, GL_FLOAT, GL_FALSE, layout.stride,
-                          reinterpret_cast<const void*>(static_cast<std::intptr_t>(layout.texCoord)));
-  } else {
-    glDisableVertexAttribArray(TWebGLProgram::TexCoord);
+  const bool textured = textured_ && layout.texCoord >= 0;
+  program_->SetTextured(textured);
+  if (textured) {
+    corners_.SetWindow(GLViewportRect(viewport_, surfaceHeight_));
+    corners_.Transform(Multiply(modelView, GLProjection(projection_, viewport_)), vertices,
+                       layout.stride, vertexCount);
+    corners_.Clear();
   }
+  return true;
+}
+
+void TWebGLDevice::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
+                                int stride, const std::uint16_t* indices,
+                                std::uint32_t indexCount) {
+  for (GLuint slot : {TWebGLProgram::PlaneS, TWebGLProgram::PlaneU, TWebGLProgram::PlaneV,
+                      TWebGLProgram::Anchor}) {
+    glDisableVertexAttribArray(slot);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
+               GL_STREAM_DRAW);
+  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * 4 * sizeof(float),
                colours_.data(), GL_STREAM_DRAW);
   glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  return true;
+  if (indices == nullptr) {
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    return;
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof *indices,
+               indices, GL_STREAM_DRAW);
+  glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+}
+
+void TWebGLDevice::DrawCorners() {
+  const std::vector<TTexelCorner>& corners = corners_.Corners();
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(TTexelCorner)),
+               corners.data(), GL_STREAM_DRAW);
+  constexpr GLsizei stride = sizeof(TTexelCorner);
+  auto at = [](std::size_t offset) {
+    return reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset));
+  };
+  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(TTexelCorner, position)));
+  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(TTexelCorner, colour)));
+  const std::pair<GLuint, std::size_t> planes[] = {
+      {TWebGLProgram::PlaneS, offsetof(TTexelCorner, s)},
+      {TWebGLProgram::PlaneU, offsetof(TTexelCorner, u)},
+      {TWebGLProgram::PlaneV, offsetof(TTexelCorner, v)}};
+  for (const auto& [slot, offset] : planes) {
+    glEnableVertexAttribArray(slot);
+    glVertexAttribPointer(slot, 3, GL_FLOAT, GL_FALSE, stride, at(offset));
+  }
+  glEnableVertexAttribArray(TWebGLProgram::Anchor);
+  glVertexAttribPointer(TWebGLProgram::Anchor, 4, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(TTexelCorner, anchor)));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners.size()));
 }
 
 void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
@@ -210,20 +256,49 @@ void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
                                         const std::uint16_t* indices, std::uint32_t indexCount,
                                         std::uint32_t) {
   GLenum mode;
+  TVertexLayout layout;
   if (!WebGLPrimitive(type, mode) || indices == nullptr) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof *indices,
-               indices, GL_STREAM_DRAW);
-  glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
+  if (!TexturedTriangles(mode, layout)) {
+    DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
+    return;
+  }
+  for (std::uint32_t i = 0; i + 2 < indexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
+    AddTriangle(mode, i, indices[i], indices[i + 1], indices[i + 2], vertices, vertexCount,
+                layout);
+  }
+  DrawCorners();
 }
 
 void TWebGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                                  std::uint32_t vertexCount, std::uint32_t) {
   GLenum mode;
+  TVertexLayout layout;
   if (!WebGLPrimitive(type, mode)) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
-  glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
+  if (!TexturedTriangles(mode, layout)) {
+    DrawVertices(mode, vertices, vertexCount, layout.stride, nullptr, 0);
+    return;
+  }
+  for (std::uint32_t i = 0; i + 2 < vertexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
+    AddTriangle(mode, i, i, i + 1, i + 2, vertices, vertexCount, layout);
+  }
+  DrawCorners();
+}
+
+bool TWebGLDevice::TexturedTriangles(GLenum mode, const TVertexLayout& layout) const {
+  return textured_ && layout.texCoord >= 0 &&
+         (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
+}
+
+void TWebGLDevice::AddTriangle(GLenum mode, std::uint32_t i, std::uint32_t a, std::uint32_t b,
+                               std::uint32_t c, const void* vertices, std::uint32_t vertexCount,
+                               const TVertexLayout& layout) {
+  if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
+  // Every other triangle of a strip runs the other way round; swapped
+  // back, it keeps the winding that culling sees.
+  if (mode == GL_TRIANGLE_STRIP && i % 2 == 1) std::swap(a, b);
+  corners_.AddTriangle(a, b, c, vertices, layout.stride, layout.texCoord, colours_.data());
 }
 
 }  // namespace framework

@@ -8,7 +8,8 @@
 // centres; the viewport and depth range, the clear of target and depth
 // inside a rectangle, dithering and the three cull modes; light the vertices
 // of each draw on the CPU as Direct3D 7 does (TVertexLighting), and draw
-// them from buffers, indexed or not, Gouraud-shaded, depth-tested (less or
+// them from buffers, indexed or not (textured triangles corner by corner,
+// with the planes of their texture coordinates, see TTexelCorners), Gouraud-shaded, depth-tested (less or
 // equal, as Direct3D), with stage 0's texture modulated by the lit colour,
 // or without a texture when none is bound.
 // Deliberately does not: texture stages other than 0, render states other
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "framework/fixedfunction/VertexLighting.h"
+#include "framework/webgl/TexelPlanes.h"
 #include "scene/Device.h"
 
 namespace framework {
@@ -70,10 +72,20 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
 
  private:
   void LoadProjection();
-  // Lights the vertices, puts them and their colours into the buffers and
-  // points the shaders' attributes at them; false when the format is not
-  // one this device draws.
-  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount);
+  // Lights the vertices and sets the shaders' transforms, and for a
+  // textured draw transforms the positions for its corners; false when the
+  // format is not one this device draws.
+  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
+                       TVertexLayout& layout);
+  // Textured triangles are drawn corner by corner (TTexelCorners), the
+  // rest from the vertices and their colours as they are.
+  bool TexturedTriangles(GLenum mode, const TVertexLayout& layout) const;
+  void AddTriangle(GLenum mode, std::uint32_t i, std::uint32_t a, std::uint32_t b,
+                   std::uint32_t c, const void* vertices, std::uint32_t vertexCount,
+                   const TVertexLayout& layout);
+  void DrawCorners();
+  void DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount, int stride,
+                    const std::uint16_t* indices, std::uint32_t indexCount);
 
   std::unique_ptr<TWebGLProgram> program_;
   GLuint vertexBuffer_ = 0, colourBuffer_ = 0, indexBuffer_ = 0;
@@ -85,6 +97,7 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
   scene::D3DMATRIX view_{};
   scene::D3DMATRIX projection_{};
   TVertexLighting lighting_;
+  TTexelCorners corners_;
   // The lit colours of the draw in hand; grows to the largest draw, then
   // is reused, so frames allocate nothing.
   std::vector<float> colours_;

@@ -13,21 +13,34 @@ namespace {
 constexpr const char* VertexShader = R"(
 attribute vec3 position;
 attribute vec4 colour;
-attribute vec2 texCoord;
+attribute vec3 planeS;
+attribute vec3 planeU;
+attribute vec3 planeV;
+attribute vec4 anchor;
 uniform mat4 modelView;
 uniform mat4 projection;
 varying vec4 litColour;
-varying vec2 texel;
+varying vec3 s;
+varying vec3 u;
+varying vec3 v;
+varying vec4 origin;
 void main() {
   gl_Position = projection * (modelView * vec4(position, 1.0));
   gl_PointSize = 1.0;
   litColour = colour;
-  texel = texCoord;
+  s = planeS;
+  u = planeU;
+  v = planeV;
+  origin = anchor;
 }
 )";
 
-// High precision where there is any: the terrain's texture coordinates run
-// well past 1, and medium precision would move its texels.
+// The texture coordinate of the pixel, from the planes of its triangle's
+// corners (see TexelPlanes.h), which are the same at all three corners:
+// not from the rasteriser's interpolation, which would move the texels by
+// its own sub-pixel grid. High precision where there is any: the terrain's
+// texture coordinates run well past 1, and medium precision would move its
+// texels.
 constexpr const char* FragmentShader = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
@@ -37,9 +50,18 @@ precision mediump float;
 uniform bool textured;
 uniform sampler2D picture;
 varying vec4 litColour;
-varying vec2 texel;
+varying vec3 s;
+varying vec3 u;
+varying vec3 v;
+varying vec4 origin;
 void main() {
-  gl_FragColor = textured ? texture2D(picture, texel) * litColour : litColour;
+  if (textured) {
+    vec3 p = vec3(gl_FragCoord.xy - origin.xy, 1.0);
+    vec2 texel = origin.zw + vec2(dot(u, p), dot(v, p)) / dot(s, p);
+    gl_FragColor = texture2D(picture, texel) * litColour;
+  } else {
+    gl_FragColor = litColour;
+  }
 }
 )";
 
@@ -68,7 +90,10 @@ TWebGLProgram::TWebGLProgram() {
   glAttachShader(program_, fragment);
   glBindAttribLocation(program_, Position, "position");
   glBindAttribLocation(program_, Colour, "colour");
-  glBindAttribLocation(program_, TexCoord, "texCoord");
+  glBindAttribLocation(program_, PlaneS, "planeS");
+  glBindAttribLocation(program_, PlaneU, "planeU");
+  glBindAttribLocation(program_, PlaneV, "planeV");
+  glBindAttribLocation(program_, Anchor, "anchor");
   glLinkProgram(program_);
   glDeleteShader(vertex);
   glDeleteShader(fragment);

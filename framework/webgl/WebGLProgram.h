@@ -20,7 +20,10 @@ class TWebGLProgram {
   // The attribute slots the device feeds.
   static constexpr GLuint Position = 0;
   static constexpr GLuint Colour = 1;
-  static constexpr GLuint TexCoord = 2;
+  static constexpr GLuint PlaneS = 2;
+  static constexpr GLuint PlaneU = 3;
+  static constexpr GLuint PlaneV = 4;
+  static constexpr GLuint Anchor = 5;
 
   // Compiles and links the shaders; throws EWebGLError when the context
   // refuses them.

@@ -1,6 +1,9 @@
 """The web page shows the same picture as the Windows build under Wine on
-this machine, at the same tick counts, by the measure and the threshold of
-the native hack's comparison (tests/native/test_same_picture.py).
+this machine, at the same tick counts, by the measures and the thresholds
+of the native hack's comparison (picture_faults in
+tests/native/test_same_picture.py): the share of all pixels and of the near
+ground's within its tolerance, and the star pixels of each that are stars
+in the other.
 
 The Windows build runs freely on a private X screen and is stopped at two
 moments about a second apart (see frozen_frames); at each, the page is
@@ -52,20 +55,32 @@ class SamePictureAsWindows(unittest.TestCase):
                 share, tick, page = best
                 shots.append((windows, page))
                 a, b = native.description(windows), native.description(page)
-                top, bottom = ds.Scene(windows).sky_band()
-                stars_w = native.star_pixels(windows, top, bottom)
-                common = len(stars_w & native.star_pixels(page, top, bottom)) / max(len(stars_w), 1)
-                report.append(f"moment {moment}: tick {tick}, {share:.2%} of pixels within "
-                              f"{native.TOLERANCE} levels, {common:.0%} of the Windows build's "
-                              "star pixels also stars")
+                faults, measures = native.picture_faults(windows, page)
+                report.append(f"moment {moment}: tick {tick}, {measures['all']:.3%} of pixels "
+                              f"and {measures['ground']:.3%} of the near ground's within "
+                              f"{native.TOLERANCE} levels, {measures['stars']:.1%} of the star "
+                              "pixels also stars")
+                report.append(f"  pictures {windows.path} {page.path}")
                 report.append(f"  Windows build {a}")
                 report.append(f"  web page      {b}")
                 self.assertEqual(ds.scene_faults(page), [], page.path)
-                self.assertGreaterEqual(share, native.MATCH_SHARE, "\n".join(report))
+                self.assertEqual(faults, [], "\n".join(report))
+                if moment == 0:
+                    # The shared checks see a ground below its share and
+                    # stars out of place on the page's picture too.
+                    top, bottom = ds.Scene(windows).sky_band()
+                    for wrong, what in [
+                            (native.ground_agreeing_just_under_its_share(windows, page),
+                             "near ground"),
+                            (native.sky_moved(page, top, bottom), "star pixels")]:
+                        wrong_faults, _ = native.picture_faults(windows, wrong)
+                        self.assertTrue(any(what in f for f in wrong_faults),
+                                        f"the checks miss {wrong.path}: {wrong_faults}")
                 self.assertLessEqual(abs(a["horizon"] - b["horizon"]), 2, "\n".join(report))
                 for key in ("ground_blue", "ground_grey", "sky_dark", "ground_lit"):
                     self.assertAlmostEqual(a[key], b[key], delta=0.02,
                                            msg=f"{key}\n" + "\n".join(report))
+                self.assertAlmostEqual(a["ground_mean"], b["ground_mean"], delta=3)
 
             turned_w = 1 - native.matching_share(shots[0][0], shots[1][0])
             turned_p = 1 - native.matching_share(shots[0][1], shots[1][1])
