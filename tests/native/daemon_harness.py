@@ -44,15 +44,28 @@ SYSTEM_CONFIG = "/usr/share/xscreensaver/config"
 PATH = "/usr/libexec/xscreensaver:/usr/bin:/bin"
 
 
+_lock_file = None
+_lock_depth = 0
+
+
 @contextlib.contextmanager
 def system_lock():
-    """Held while a test changes the machine (users, /usr)."""
-    with open(SYSTEM_LOCK, "a") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        try:
-            yield
-        finally:
-            fcntl.flock(lock, fcntl.LOCK_UN)
+    """Held while a test changes the machine (users, /usr, packages). It may
+    be taken again inside itself: a test that holds it while a package is
+    installed makes and removes its daemon's user under it too."""
+    global _lock_file, _lock_depth
+    if _lock_depth == 0:
+        _lock_file = open(SYSTEM_LOCK, "a")
+        fcntl.flock(_lock_file, fcntl.LOCK_EX)
+    _lock_depth += 1
+    try:
+        yield
+    finally:
+        _lock_depth -= 1
+        if _lock_depth == 0:
+            fcntl.flock(_lock_file, fcntl.LOCK_UN)
+            _lock_file.close()
+            _lock_file = None
 
 
 class InstalledHack:
@@ -182,9 +195,11 @@ class Daemon:
     user's home."""
 
     def __init__(self, display, user, programs, mode="one", selected=0):
+        """`programs` None: the user's ~/.xscreensaver is kept as it is."""
         self.display = display
         self.user = user
-        user.write(".xscreensaver", init_file(programs, mode, selected))
+        if programs is not None:
+            user.write(".xscreensaver", init_file(programs, mode, selected))
         self.log_path = os.path.join(user.home, "xscreensaver.log")
         self._out = open(os.path.join(user.home, "daemon.out"), "w")
         self.process = subprocess.Popen(

@@ -2,7 +2,8 @@
 install ./quellmoor_VERSION_ARCH.deb` puts its files in place, the hack
 runs from there and draws the scene on a private X server the way the
 XScreenSaver daemon starts it, and removing the package leaves nothing of
-it behind.
+it behind. With it installed, the step its read-me gives a user
+(one line in ~/.xscreensaver) makes Debian's XScreenSaver daemon run it.
 
 The package is installed system-wide, so the test holds the machine's
 system lock while it is, and always removes it again. A quellmoor package
@@ -11,19 +12,19 @@ of replacing it.
 """
 
 import contextlib
-import fcntl
 import os
+import re
 import shutil
 import signal
 import tempfile
 import unittest
 
+import daemon_harness
 import drawing_support as ds
 import hack_harness
 import harness
 import release_support as rs
 
-SYSTEM_LOCK = "/tmp/quellmoor-system.lock"
 HACK = "/usr/libexec/xscreensaver/quellmoor"
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
 
@@ -36,10 +37,9 @@ def installed():
 class InstallAndRemove(unittest.TestCase):
 
     def setUp(self):
-        self.lock = open(SYSTEM_LOCK, "a")
-        self.addCleanup(self.lock.close)
-        fcntl.flock(self.lock, fcntl.LOCK_EX)
-        self.addCleanup(fcntl.flock, self.lock, fcntl.LOCK_UN)
+        lock = daemon_harness.system_lock()
+        lock.__enter__()
+        self.addCleanup(lock.__exit__, None, None, None)
         if installed():
             self.skipTest("a quellmoor package is already installed on this machine; "
                           "the test leaves it alone (remove it to run the test)")
@@ -85,7 +85,10 @@ class InstallAndRemove(unittest.TestCase):
             hack = x.hack("--root")
             hack_harness.wait_for_picture(x.screenshot, ds.scene_faults, "the scene of the installed hack")
             hack.signal(signal.SIGTERM)
-            self.assertEqual(hack.wait(), 0, hack.output())
+            # It dies by the daemon's signal, as XScreenSaver's hacks do.
+            self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+
+        self.listing_step_makes_the_daemon_run_it()
 
         self.remove()
         self.assertFalse(installed())
@@ -93,9 +96,58 @@ class InstallAndRemove(unittest.TestCase):
                          "left behind")
         self.assertEqual(self.folders(), folders_before)
 
+    def listing_step_makes_the_daemon_run_it(self):
+        """The read-me's step, as a user runs it: once on a user with no
+        ~/.xscreensaver yet, once on one whose file already has a programs
+        list (as xscreensaver-settings writes it), with a hack switched off
+        there that must stay off."""
+        steps = listing_steps(rs.read("/usr/share/doc/quellmoor/README.Debian").decode())
+        self.assertEqual(sorted(steps), ["new file", "programs list"], steps)
+        # As xscreensaver-settings writes it: "programs:" alone on its line,
+        # the entries on the lines after it.
+        settings_file = daemon_harness.init_file(["GL: gears --root"]).replace(
+            "programs: ", "programs:\t\\\n  ", 1)
+        for case, before in (("new file", None), ("programs list", settings_file)):
+            with self.subTest(case), daemon_harness.Desk(f"listing-{case.split()[0]}") as desk, \
+                    daemon_harness.DaemonUser() as user:
+                if before is not None:
+                    user.write(".xscreensaver", before)
+                rs.run(*user.command(desk.display, "sh", "-c", steps[case]))
+                daemon = desk.daemon(user, None)
+                mark = daemon.mark()
+                daemon.select(1)  # the first of the list: the line the step put there
+                pid = daemon.wait_for_fork("quellmoor", after=mark)
+                daemon_harness.wait_for_scene(desk, (0, 0) + harness.SCREEN,
+                                              f"the scene of the daemon's quellmoor ({case})")
+                with open(os.path.join(user.home, ".xscreensaver")) as f:
+                    listed = f.read()
+                if before is not None:
+                    # The hacks switched off before are still off.
+                    self.assertIn("- GL: dangerball", " ".join(listed.split()))
+                daemon.deactivate()
+                self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))
+                if before is not None:
+                    # The daemon still reads the rest of the list: the
+                    # second entry is the one that was first before.
+                    mark = daemon.mark()
+                    daemon.select(2)
+                    gears = daemon.wait_for_fork("gears", after=mark)
+                    daemon.deactivate()
+                    daemon.wait_for_end(gears)
+
     def remove(self):
         if installed() or rs.run("dpkg-query", "-W", rs.PACKAGE, check=False):
             rs.run(*APT, "purge", rs.PACKAGE)
+
+
+def listing_steps(readme):
+    """The commands of the read-me's listing step: {"programs list": the one
+    for a ~/.xscreensaver with a programs list, "new file": the one for
+    none}."""
+    commands = [line.strip() for line in readme.splitlines()
+                if re.match(r"\s+(sed -i|echo) .*~/\.xscreensaver$", line)]
+    return {("programs list" if command.startswith("sed") else "new file"):
+            command for command in commands}
 
 
 if __name__ == "__main__":
