@@ -124,16 +124,17 @@ class InstallAndRemove(unittest.TestCase):
                 if before is not None:
                     # The hacks switched off before are still off.
                     self.assertIn("- GL: dangerball", " ".join(listed.split()))
-                daemon.deactivate()
-                self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))
-                if before is not None:
                     # The daemon still reads the rest of the list: the
                     # second entry is the one that was first before.
                     mark = daemon.mark()
                     daemon.select(2)
                     gears = daemon.wait_for_fork("gears", after=mark)
-                    daemon.deactivate()
-                    daemon.wait_for_end(gears)
+                    self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))
+                    pid = gears
+                daemon.deactivate()
+                ended = daemon.wait_for_end(pid)
+                if before is None:
+                    self.assertIn("exited normally with SIGTERM", ended)
 
     def remove(self):
         if installed() or rs.run("dpkg-query", "-W", rs.PACKAGE, check=False):
