@@ -17,6 +17,12 @@ float* Row(scene::D3DMATRIX& m, int i) { return &m._11 + 4 * i; }
 
 }  // namespace
 
+scene::D3DMATRIX Identity() {
+  scene::D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
 scene::D3DMATRIX Multiply(const scene::D3DMATRIX& a, const scene::D3DMATRIX& b) {
   scene::D3DMATRIX product{};
   for (int i = 0; i < 4; ++i) {

@@ -16,6 +16,9 @@
 
 namespace framework {
 
+// The identity matrix, which every transform of a new device is.
+scene::D3DMATRIX Identity();
+
 // a then b, in Direct3D's order: p (a b) = (p a) b.
 scene::D3DMATRIX Multiply(const scene::D3DMATRIX& a, const scene::D3DMATRIX& b);
 

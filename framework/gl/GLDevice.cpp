@@ -1,39 +1,12 @@
 #include "framework/gl/GLDevice.h"
 
+#include "framework/fixedfunction/Primitives.h"
+#include "framework/fixedfunction/Transforms.h"
 #include "framework/gl/GLTexture.h"
 
 namespace framework {
 
-namespace {
-
-constexpr std::uint32_t D3DCULL_CW = 2;
-constexpr std::uint32_t D3DCULL_CCW = 3;
-constexpr std::uint32_t D3DCLEAR_STENCIL = 4;
-
-constexpr std::uint32_t D3DPT_POINTLIST = 1;
-constexpr std::uint32_t D3DPT_LINELIST = 2;
-constexpr std::uint32_t D3DPT_LINESTRIP = 3;
-constexpr std::uint32_t D3DPT_TRIANGLEFAN = 6;
-
-scene::D3DMATRIX Identity() {
-  scene::D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
-}  // namespace
-
-bool GLPrimitive(std::uint32_t type, GLenum& mode) {
-  switch (type) {
-    case D3DPT_POINTLIST: mode = GL_POINTS; return true;
-    case D3DPT_LINELIST: mode = GL_LINES; return true;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; return true;
-    case scene::D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; return true;
-    case scene::D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; return true;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; return true;
-    default: return false;
-  }
-}
+QM_CHECK_GL_PRIMITIVES();
 
 std::uint32_t PrimitiveCount(GLenum mode, std::uint32_t count) {
   switch (mode) {

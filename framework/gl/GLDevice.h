@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/gl/GLApi.h"
+#include "framework/fixedfunction/Primitives.h"
 #include "framework/fixedfunction/VertexLighting.h"
 #include "scene/Device.h"
 
@@ -81,8 +82,6 @@ class TGLDevice final : public scene::TDirect3DDevice {
   std::uint64_t primitives_ = 0;
 };
 
-// GL's primitive for a Direct3D primitive type; false for an unknown type.
-bool GLPrimitive(std::uint32_t type, GLenum& mode);
 // How many primitives of GL's `mode` a draw of `count` vertices makes.
 std::uint32_t PrimitiveCount(GLenum mode, std::uint32_t count);
 

@@ -3,42 +3,14 @@
 #include <cstddef>
 #include <utility>
 
+#include "framework/fixedfunction/Primitives.h"
 #include "framework/fixedfunction/Transforms.h"
 #include "framework/webgl/WebGLProgram.h"
 #include "framework/webgl/WebGLTexture.h"
 
 namespace framework {
 
-namespace {
-
-constexpr std::uint32_t D3DCULL_CW = 2;
-constexpr std::uint32_t D3DCULL_CCW = 3;
-constexpr std::uint32_t D3DCLEAR_STENCIL = 4;
-
-constexpr std::uint32_t D3DPT_POINTLIST = 1;
-constexpr std::uint32_t D3DPT_LINELIST = 2;
-constexpr std::uint32_t D3DPT_LINESTRIP = 3;
-constexpr std::uint32_t D3DPT_TRIANGLEFAN = 6;
-
-scene::D3DMATRIX Identity() {
-  scene::D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
-}  // namespace
-
-bool WebGLPrimitive(std::uint32_t type, GLenum& mode) {
-  switch (type) {
-    case D3DPT_POINTLIST: mode = GL_POINTS; return true;
-    case D3DPT_LINELIST: mode = GL_LINES; return true;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; return true;
-    case scene::D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; return true;
-    case scene::D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; return true;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; return true;
-    default: return false;
-  }
-}
+QM_CHECK_GL_PRIMITIVES();
 
 TWebGLDevice::TWebGLDevice() : program_(std::make_unique<TWebGLProgram>()) {
   GLuint buffers[3];
@@ -257,7 +229,7 @@ void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
                                         std::uint32_t) {
   GLenum mode;
   TVertexLayout layout;
-  if (!WebGLPrimitive(type, mode) || indices == nullptr) return;
+  if (!GLPrimitive(type, mode) || indices == nullptr) return;
   if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
   if (!TexturedTriangles(mode, layout)) {
     DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
@@ -274,7 +246,7 @@ void TWebGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const vo
                                  std::uint32_t vertexCount, std::uint32_t) {
   GLenum mode;
   TVertexLayout layout;
-  if (!WebGLPrimitive(type, mode)) return;
+  if (!GLPrimitive(type, mode)) return;
   if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
   if (!TexturedTriangles(mode, layout)) {
     DrawVertices(mode, vertices, vertexCount, layout.stride, nullptr, 0);

@@ -103,7 +103,4 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
   std::vector<float> colours_;
 };
 
-// GL's primitive for a Direct3D primitive type; false for an unknown type.
-bool WebGLPrimitive(std::uint32_t type, GLenum& mode);
-
 }  // namespace framework

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "RecordingGL.h"
+#include "framework/fixedfunction/Transforms.h"
 #include "framework/gl/GLDevice.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
@@ -17,18 +18,13 @@
 
 namespace {
 
+using framework::Identity;
 using framework::TVertexLighting;
 using framework::VertexLayoutOf;
 
 struct TRgba {
   float r, g, b, a;
 };
-
-scene::D3DMATRIX Identity() {
-  scene::D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
 
 scene::D3DVERTEX Ground(float x, float y, float z, float ny = 1.0f) {
   return scene::MakeVertex(scene::MakeVector(x, y, z), scene::MakeVector(0, ny, 0), 0, 0);
