@@ -11,8 +11,13 @@ It prints:
     on requestAnimationFrame) and the CPU time per frame of the whole
     browser (every process of its group: browser, renderer, GPU process
     with SwiftShader);
+  - the same for an empty WebGL page of the same size that only clears its
+    canvas each frame: what the browser spends on a frame of any WebGL
+    page before the scene draws anything;
   - the native hack on a private 1024x768 Xvfb (Mesa llvmpipe) with -delay
-    set so that it runs at about the page's rate: its frame rate (Mesa's
+    set so that it runs at about the page's rate (the hack sleeps the delay
+    after each frame, so a first run finds its frame time and a second
+    sleeps the rest of the page's frame): its frame rate (Mesa's
     frame counter, GALLIUM_HUD=fps) and CPU time per frame, of the hack
     alone and with the X server that shows its frames.
 
@@ -113,9 +118,55 @@ def page_rate(browser, url, seconds):
     return frames / (t1 - t0), per_kind
 
 
+# A page of the scene's size that clears its canvas each frame and draws
+# nothing else; it counts its frames as the scene's page does.
+EMPTY_PAGE = """<!doctype html>
+<html><body style="margin:0;overflow:hidden;background:#000">
+<canvas id="canvas" width="%d" height="%d" style="display:block"></canvas>
+<script>
+let count = 0;
+const state = window.quellmoor = { frames: () => count, firstFrameMs: null };
+const gl = document.getElementById("canvas").getContext("webgl", { antialias: false });
+function frame() {
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+  if (++count === 1) state.firstFrameMs = performance.now();
+  requestAnimationFrame(frame);
+}
+requestAnimationFrame(frame);
+</script></body></html>
+"""
+
+
+def empty_page_rate(browser, seconds):
+    folder = tempfile.mkdtemp(prefix="quellmoor-empty-page-")
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write(EMPTY_PAGE % devtools.SIZE)
+    server = devtools.Server(folder)
+    try:
+        return page_rate(browser, server.url, seconds)
+    finally:
+        server.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def hack_rate(session, fps, seconds):
+    """The hack at about `fps`: -delay is what is left of a frame at that
+    rate once the hack's own frame time, found in a first run, is taken
+    out."""
+    frame = 0.0
+    for _ in range(2):
+        delay = max(int(1e6 / fps - frame * 1e6), 0)
+        result = hack_run(session, delay, seconds)
+        rate = result[1]
+        if rate <= 0:
+            break
+        frame = max(1 / rate - delay / 1e6, 0.0)
+    return result
+
+
+def hack_run(session, delay, seconds):
     hud = tempfile.mkdtemp(prefix="hud-", dir=session.dir)
-    delay = int(1e6 / fps)
     hack = hack_harness.Hack(session.display, session.dir, ["-root", "-delay", str(delay)], env={
         "GALLIUM_HUD": "fps", "GALLIUM_HUD_DUMP_DIR": hud, "GALLIUM_HUD_PERIOD": str(HUD_PERIOD)})
     path = os.path.join(hud, "fps")
@@ -170,6 +221,11 @@ def main():
             print(f"page: {fps:.1f} fps, {sum(per_kind.values()) * 1000:.2f} ms CPU a frame "
                   "(whole browser: " + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
                                                  in sorted(per_kind.items())) + ")")
+            empty_fps, empty_kind = empty_page_rate(browser, args.seconds)
+            print(f"empty WebGL page (clears its canvas, draws nothing): {empty_fps:.1f} fps, "
+                  f"{sum(empty_kind.values()) * 1000:.2f} ms CPU a frame (whole browser: "
+                  + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
+                              in sorted(empty_kind.items())) + ")")
     finally:
         server.close()
 
