@@ -150,7 +150,7 @@ void TWebGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* textu
   if (textured_) glBindTexture(GL_TEXTURE_2D, texture->name);
 }
 
-bool TWebGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
+bool TWebGLDevice::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
                                    std::uint32_t vertexCount, TVertexLayout& layout) {
   layout = VertexLayoutOf(fvf);
   if (!layout.supported || vertices == nullptr) return false;
@@ -160,7 +160,9 @@ bool TWebGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
   // "world, then view", as the lighting and the native device take it.
   const scene::D3DMATRIX modelView = Multiply(world_, view_);
   program_->SetModelView(&modelView._11);
-  const bool textured = textured_ && layout.texCoord >= 0;
+  // The shaders take the texture coordinates from the corners' planes, so
+  // only what is drawn corner by corner is textured.
+  const bool textured = TexturedTriangles(mode, layout);
   program_->SetTextured(textured);
   if (textured) {
     corners_.SetWindow(GLViewportRect(viewport_, surfaceHeight_));
@@ -227,33 +229,30 @@ void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
                                         const void* vertices, std::uint32_t vertexCount,
                                         const std::uint16_t* indices, std::uint32_t indexCount,
                                         std::uint32_t) {
-  GLenum mode;
-  TVertexLayout layout;
-  if (!GLPrimitive(type, mode) || indices == nullptr) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
-  if (!TexturedTriangles(mode, layout)) {
-    DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
-    return;
-  }
-  for (std::uint32_t i = 0; i + 2 < indexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
-    AddTriangle(mode, i, indices[i], indices[i + 1], indices[i + 2], vertices, vertexCount,
-                layout);
-  }
-  DrawCorners();
+  if (indices != nullptr) Draw(type, fvf, vertices, vertexCount, indices, indexCount);
 }
 
 void TWebGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                                  std::uint32_t vertexCount, std::uint32_t) {
+  Draw(type, fvf, vertices, vertexCount, nullptr, vertexCount);
+}
+
+void TWebGLDevice::Draw(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                        std::uint32_t vertexCount, const std::uint16_t* indices,
+                        std::uint32_t indexCount) {
   GLenum mode;
   TVertexLayout layout;
   if (!GLPrimitive(type, mode)) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount, layout)) return;
+  if (!PrepareVertices(mode, fvf, vertices, vertexCount, layout)) return;
   if (!TexturedTriangles(mode, layout)) {
-    DrawVertices(mode, vertices, vertexCount, layout.stride, nullptr, 0);
+    DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
     return;
   }
-  for (std::uint32_t i = 0; i + 2 < vertexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
-    AddTriangle(mode, i, i, i + 1, i + 2, vertices, vertexCount, layout);
+  const auto vertex = [indices](std::uint32_t k) -> std::uint32_t {
+    return indices != nullptr ? indices[k] : k;
+  };
+  for (std::uint32_t i = 0; i + 2 < indexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
+    AddTriangle(mode, i, vertex(i), vertex(i + 1), vertex(i + 2), vertices, vertexCount, layout);
   }
   DrawCorners();
 }

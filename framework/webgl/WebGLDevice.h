@@ -72,11 +72,14 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
 
  private:
   void LoadProjection();
-  // Lights the vertices and sets the shaders' transforms, and for a
-  // textured draw transforms the positions for its corners; false when the
+  // A draw of either kind: `indices` null for one of the vertices in turn.
+  void Draw(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+            std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount);
+  // Lights the vertices and sets the shaders' transforms, and for textured
+  // triangles transforms the positions for their corners; false when the
   // format is not one this device draws.
-  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
-                       TVertexLayout& layout);
+  bool PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
+                       std::uint32_t vertexCount, TVertexLayout& layout);
   // Textured triangles are drawn corner by corner (TTexelCorners), the
   // rest from the vertices and their colours as they are.
   bool TexturedTriangles(GLenum mode, const TVertexLayout& layout) const;
