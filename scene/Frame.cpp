@@ -11,7 +11,19 @@ namespace scene {
 
 namespace {
 
-constexpr long double CameraTilt = -0.5L;
+// The camera's and the world's sines are taken in extended precision and
+// then rounded to float, as the Windows build's x87 code does. On wasm32
+// `long double` is a 128-bit software type that carries none of that
+// precision over, and clang 19 (Debian 13's emscripten) crashes while
+// constant-folding its sin and cos; there the angles are plain doubles,
+// which round to the same floats.
+#if defined(__wasm__)
+using TAngle = double;
+#else
+using TAngle = long double;
+#endif
+
+constexpr TAngle CameraTilt = -0.5;
 constexpr float CameraWidthScale = 0.75f;
 constexpr float CameraOffset = 5.0f;
 constexpr float CameraHomogeneousScale = 0.1f;
@@ -76,7 +88,7 @@ D3DMATRIX ViewMatrix() {
 }
 
 D3DMATRIX WorldMatrix(double t) {
-  const long double angle = t;
+  const TAngle angle = t;
   D3DMATRIX world{};
   world._11 = static_cast<float>(std::cos(-angle));
   world._13 = static_cast<float>(std::sin(angle));

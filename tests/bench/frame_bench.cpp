@@ -14,7 +14,8 @@ class TNullDevice final : public scene::TDirect3DDevice {
   void SetViewport(const scene::D3DVIEWPORT7&) override {}
   void SetMaterial(const scene::D3DMATERIAL7&) override {}
   void SetTransform(std::uint32_t, const scene::D3DMATRIX& m) override {
-    benchmark::DoNotOptimize(m);
+    scene::D3DMATRIX seen = m;
+    benchmark::DoNotOptimize(seen);
   }
   void SetRenderState(std::uint32_t, std::uint32_t) override {}
   void SetLight(std::uint32_t, const scene::D3DLIGHT7&) override {}
@@ -70,7 +71,8 @@ BENCHMARK(BM_DrawFrame);
 void BM_WorldMatrix(benchmark::State& state) {
   double t = 0.0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(scene::WorldMatrix(t));
+    scene::D3DMATRIX world = scene::WorldMatrix(t);
+    benchmark::DoNotOptimize(world);
     t += 0.016;
   }
 }
