@@ -154,8 +154,11 @@ void TForm::Close() {
 }
 
 void TForm::NotifyComponents(UINT message, WPARAM wParam, LPARAM lParam) {
-  // A copy: a component's handling may close or change the form.
-  for (TComponent* c : std::vector<TComponent*>(components_)) c->FormMessage(message, wParam, lParam);
+  // By index, with the size read each time: the list is only changed while
+  // the layout is read and when the form goes, and a copy would allocate on
+  // every such message the running saver gets.
+  for (std::size_t i = 0; i < components_.size(); ++i)
+    components_[i]->FormMessage(message, wParam, lParam);
 }
 
 void TForm::DoKeyDown(std::uint16_t& key, TShiftState shift) {

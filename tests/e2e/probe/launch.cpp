@@ -90,12 +90,24 @@ int main() {
     SetEnvironmentVariableW(L"QM_LAUNCH_CMDLINE", nullptr);
     SetEnvironmentVariableW(L"QM_LAUNCH_WATCH", nullptr);
 
+    // The child writes to this helper's own standard handles. They are
+    // handed over explicitly: a GUI child is given none by itself (Wine 10
+    // gives it none; Wine 8 happened to share the console's).
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    HANDLE* const handles[] = {&si.hStdInput, &si.hStdOutput, &si.hStdError};
+    const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+        HANDLE h = GetStdHandle(kinds[i]);
+        if (h != nullptr && h != INVALID_HANDLE_VALUE)
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        *handles[i] = h;
+    }
     PROCESS_INFORMATION pi{};
     std::wstring buffer = cmdline;  // CreateProcess may write into it
     const DWORD start = GetTickCount();
-    if (!CreateProcessW(app.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(app.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &si, &pi)) {
         std::fprintf(stderr, "launch: CreateProcess failed, error %lu\n",
                      static_cast<unsigned long>(GetLastError()));
