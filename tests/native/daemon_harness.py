@@ -2,9 +2,9 @@
 `xscreensaver`) with the hack in its programs list, on a private X server.
 
     with daemon_harness.Desk("name", monitors=1) as desk:   # Xvfb; 2: Xorg dummy
-        prefix = daemon_harness.install_hack(desk.dir)       # cmake --install
-        with daemon_harness.DaemonUser() as user:            # useradd ... userdel
-            daemon = desk.daemon(user, [f"GL: {prefix.hack} --root", "GL: gears --root"])
+        with daemon_harness.install_hack() as hack, \
+                daemon_harness.DaemonUser() as user:         # cmake --install; useradd
+            daemon = desk.daemon(user, [f"GL: {hack.hack} --root", "GL: gears --root"])
             mark = daemon.mark()
             daemon.activate()
             pid = daemon.wait_for_fork("quellmoor", after=mark)
@@ -69,8 +69,11 @@ def system_lock():
 
 
 class InstalledHack:
-    """The hack as `cmake --install` lays it out under a prefix that any
-    user may read."""
+    """The hack as `cmake --install` lays it out under a prefix of its own
+    that every user may reach: the daemon's user runs it from there, and
+    must not need to reach into the checkout or the build, which may lie in
+    a home only its owner may enter (a clone in /root, say). Use as a
+    context manager, or call `remove`."""
 
     def __init__(self, prefix):
         self.prefix = prefix
@@ -78,16 +81,30 @@ class InstalledHack:
         self.config = os.path.join(prefix, "share", "xscreensaver", "config", "quellmoor.xml")
         self.manual = os.path.join(prefix, "share", "man", "man6", "quellmoor.6x")
 
+    def remove(self):
+        shutil.rmtree(self.prefix, ignore_errors=True)
 
-def install_hack(directory):
-    """Installs the build (QUELLMOOR_BUILD) into a prefix in `directory`."""
-    prefix = os.path.join(directory, "prefix")
-    harness._run(["cmake", "--install", harness._env_path("QUELLMOOR_BUILD"), "--prefix", prefix],
-                 timeout=120)
-    for path, dirs, files in os.walk(directory):
-        for name in dirs + files:
-            os.chmod(os.path.join(path, name), 0o755)
-    os.chmod(directory, 0o755)
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.remove()
+
+
+def install_hack():
+    """Installs the build (QUELLMOOR_BUILD) into a new prefix in the
+    system's temporary folder, outside the checkout, readable by all."""
+    prefix = tempfile.mkdtemp(prefix="quellmoor-prefix-")
+    try:
+        harness._run(["cmake", "--install", harness._env_path("QUELLMOOR_BUILD"),
+                      "--prefix", prefix], timeout=120)
+        for path, dirs, files in os.walk(prefix):
+            for name in dirs + files:
+                os.chmod(os.path.join(path, name), 0o755)
+        os.chmod(prefix, 0o755)
+    except BaseException:
+        shutil.rmtree(prefix, ignore_errors=True)
+        raise
     return InstalledHack(prefix)
 
 

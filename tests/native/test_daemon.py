@@ -25,12 +25,13 @@ class OneMonitor(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desk = dh.Desk("daemon").__enter__()
-        cls.installed = dh.install_hack(cls.desk.dir)
+        cls.installed = dh.install_hack()
         cls.programs = [f"GL: {cls.installed.hack} --root", OTHER]
 
     @classmethod
     def tearDownClass(cls):
         cls.desk.__exit__()
+        cls.installed.remove()
 
     def test_activation_shows_the_scene_and_deactivation_ends_it_by_the_signal(self):
         with dh.DaemonUser() as user:
@@ -69,8 +70,8 @@ class OneMonitor(unittest.TestCase):
 class SettingsDialog(unittest.TestCase):
 
     def test_the_dialog_reads_the_settings_file_and_previews_the_hack(self):
-        with dh.Desk("settings") as desk, dh.DaemonUser() as user:
-            installed = dh.install_hack(desk.dir)
+        with dh.Desk("settings") as desk, dh.DaemonUser() as user, \
+                dh.install_hack() as installed:
             user.write(".xscreensaver", dh.init_file([f"GL: {installed.hack} --root", OTHER]))
             with dh.settings_config(installed.config, "quellmoor") as config:
                 with open(user.write("settings.out", ""), "w") as out:
@@ -103,8 +104,8 @@ class SettingsDialog(unittest.TestCase):
 class TwoMonitors(unittest.TestCase):
 
     def test_one_hack_per_monitor_and_both_show_the_scene(self):
-        with dh.Desk("two-monitors", monitors=2) as desk, dh.DaemonUser() as user:
-            installed = dh.install_hack(desk.dir)
+        with dh.Desk("two-monitors", monitors=2) as desk, dh.DaemonUser() as user, \
+                dh.install_hack() as installed:
             daemon = desk.daemon(user, [f"GL: {installed.hack} --root"])
             mark = daemon.mark()
             daemon.activate()

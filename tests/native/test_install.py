@@ -6,12 +6,10 @@ the project's version, and a manual page that reads as a hack's manual."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
 import daemon_harness as dh
-import harness
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHIPPED = os.path.join(dh.SYSTEM_CONFIG, "gears.xml")
@@ -32,12 +30,11 @@ class Installed(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.TemporaryDirectory(dir=harness.work_dir())
-        cls.installed = dh.install_hack(cls.scratch.name)
+        cls.installed = dh.install_hack()
 
     @classmethod
     def tearDownClass(cls):
-        cls.scratch.cleanup()
+        cls.installed.remove()
 
     def test_the_hack_its_settings_file_and_its_manual_page_where_xscreensaver_looks(self):
         self.assertTrue(os.access(self.installed.hack, os.X_OK))
