@@ -963,6 +963,13 @@ class Session:
     def pointer_visible(self):
         return pointer_opaque_pixels(self.display) > 0
 
+    def wait_for_pointer(self, what):
+        """Waits, bounded, for the pointer to show. When a full-screen program
+        ends, Wine 10's desktop may keep its pointer clip (an input window with
+        the program's empty pointer) for about a second before it lets go;
+        Wine 8 lets go at once. Either way the person sees the pointer again."""
+        wait_until(self.pointer_visible, END_TIMEOUT, what, interval=0.05)
+
     # Input, as X input events: keys go to the window under the pointer, as
     # there is no window manager to give the focus.
 

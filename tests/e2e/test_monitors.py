@@ -23,11 +23,14 @@ def xrandr(session, *args):
     harness._run(["xrandr", *args], env=dict(os.environ, DISPLAY=session.display))
 
 
-class TwoMonitors(unittest.TestCase):
+class TwoMonitorDesk:
+    """A desk of two monitors, one session (Xorg, Wine prefix) for the
+    cases of a class, and what they look at and start."""
+    SESSION = "monitors"
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("monitors", monitors=2).start()
+        cls.session = harness.Session(cls.SESSION, monitors=2).start()
         cls.primary, cls.second = cls.session.monitors
 
     @classmethod
@@ -55,6 +58,9 @@ class TwoMonitors(unittest.TestCase):
         saver.wait_until_drawing()
         return saver, window
 
+
+class TwoMonitors(TwoMonitorDesk, unittest.TestCase):
+
     def test_the_second_monitor_is_black_and_ends_the_saver_like_the_first(self):
         endings = [("a click over the second monitor", lambda: self.session.click(1)),
                    ("a key with the pointer there", lambda: self.session.key("Shift_L"))]
@@ -79,6 +85,15 @@ class TwoMonitors(unittest.TestCase):
                 self.assertEqual(saver.wait(), 0, "exit code")
                 self.wait_for_second_monitor((255, 255, 255), "the white window to show again")
                 white.program.kill()
+
+
+
+class AMonitorGoesAway(TwoMonitorDesk, unittest.TestCase):
+    # A session of its own: once a monitor has gone away, Wine 10 keeps it
+    # detached in the desktop's registry mode even after it is back, so that
+    # the next return to that mode (by any full-screen program, not only the
+    # saver) switches it off again. Wine 8 does not.
+    SESSION = "monitor_goes_away"
 
     def test_a_monitor_that_goes_away_while_it_runs(self):
         with self.session.case():

@@ -58,7 +58,7 @@ class RunMode(unittest.TestCase):
 
     def test_takes_the_whole_screen_at_16_bits_and_gives_it_back(self):
         with self.session.case():
-            self.assertTrue(self.session.pointer_visible(), "the pointer shows before the saver")
+            self.session.wait_for_pointer("the pointer to show before the saver")
             saver, window = self.start_saver()
             width, height = self.session.size
 
@@ -82,7 +82,7 @@ class RunMode(unittest.TestCase):
             self.assertIn(changes[-1], ["restore", self.desktop],
                           f"the display back in the desktop's mode; changes {changes}")
             self.assertEqual(self.session.desktop_mode(), self.desktop)
-            self.assertTrue(self.session.pointer_visible(), "the pointer is back")
+            self.session.wait_for_pointer("the pointer to be back")
 
     def test_ends_on_a_key_or_a_button_and_on_nothing_else(self):
         for name, harmless, ending in INPUTS:
