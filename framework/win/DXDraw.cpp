@@ -97,6 +97,19 @@ bool SameMode(const DEVMODEW& a, const DEVMODEW& b) {
          a.dmBitsPerPel == b.dmBitsPerPel;
 }
 
+bool CurrentModeReads() {
+  DEVMODEW current{};
+  current.dmSize = sizeof current;
+  return EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current) && current.dmPelsWidth != 0;
+}
+
+// Has the process read the display configuration anew. Wine keeps the
+// configuration in a cache per process, which a failed read right after a
+// mode change can leave empty (it then answers no display mode at all) until
+// the process sets its window station; setting the one it already has
+// changes nothing else, on Windows nothing at all.
+void ReadDisplayConfigurationAgain() { SetProcessWindowStation(GetProcessWindowStation()); }
+
 // Once DirectDraw is released: the display must not stay in the mode the
 // component set. DirectDraw's own restore can fail without changing anything
 // (Wine's does when it cannot read the modes for a moment), so the mode is
@@ -112,6 +125,7 @@ void GiveBackDesktopMode(const TDisplayMode& set) {
     current.dmSize = desktop.dmSize = sizeof(DEVMODEW);
     if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current) ||
         !EnumDisplaySettingsW(nullptr, ENUM_REGISTRY_SETTINGS, &desktop)) {
+      ReadDisplayConfigurationAgain();
       if (attempt == Attempts - 1) ChangeDisplaySettingsW(nullptr, 0);
       continue;
     }
@@ -121,6 +135,17 @@ void GiveBackDesktopMode(const TDisplayMode& set) {
     ours.dmBitsPerPel = static_cast<DWORD>(set.BitCount);
     if (SameMode(current, desktop) || !SameMode(current, ours)) return;
     ChangeDisplaySettingsW(nullptr, 0);
+  }
+}
+
+// Until the current display mode can be read, the configuration read anew
+// each time, for at most about a second.
+void WaitForDisplayModeToRead() {
+  constexpr int Attempts = 50;
+  for (int attempt = 0; attempt < Attempts && !CurrentModeReads(); ++attempt) {
+    ReadDisplayConfigurationAgain();
+    if (CurrentModeReads()) return;
+    Sleep(20);
   }
 }
 
@@ -321,7 +346,16 @@ void TDXDraw::CreateSurfaces() {
   desc.dwSize = sizeof desc;
   desc.dwFlags = DDSD_CAPS;
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  if (FAILED(ddraw_->CreateSurface(&desc, &primary_, nullptr))) CannotBeMade("Primary Surface");
+  if (FAILED(ddraw_->CreateSurface(&desc, &primary_, nullptr))) {
+    // The primary surface takes its size from the display mode. Right after
+    // a mode change, Wine may fail to read the mode for a moment (another
+    // process is rewriting the display configuration), and the surface then
+    // cannot be sized: that moment is waited out and the surface tried once
+    // more.
+    if (!modeSet_) CannotBeMade("Primary Surface");
+    WaitForDisplayModeToRead();
+    if (FAILED(ddraw_->CreateSurface(&desc, &primary_, nullptr))) CannotBeMade("Primary Surface");
+  }
 
   if (!(Options & doFullScreen)) {
     // In the window, the copy to the screen is clipped to the window the

@@ -9,6 +9,8 @@ component has a fallback left for it:
   has; in a window only the primary, with whatever device it has. A try
   fails when DirectDraw cannot be made on the driver, when it has no
   Direct3D, or when its devices cannot be listed.
+- the primary surface (full screen only): a failure right after the mode
+  was set is tried once more, once the display mode can be read again.
 - the display mode (full screen only): the desktop's size at 16 bits first,
   then every other mode the system lists that is at least as large and has
   at least 8 bits per pixel (the list is asked for only when the first
@@ -63,13 +65,15 @@ WITHOUT_ZBUFFER = Runs(zbuffer=False)
 # The steps that try again: their calls (fault_support.Call.kind), the
 # pattern that finds each try's call in the log, and the text when no try is
 # left.
-DRIVER, MODE = "display driver", "display mode"
+DRIVER, MODE, PRIMARY = "display driver", "display mode", "primary surface"
 TRYING = {
     "ddraw DirectDrawCreateEx": (DRIVER, "ddraw DirectDrawCreateEx *", DIRECTDRAW),
     "DirectDraw QueryInterface iid=IDirect3D7": (DRIVER, "DirectDraw#* QueryInterface iid=IDirect3D7",
                                                  NO_3D_DEVICE),
     "Direct3D EnumDevices": (DRIVER, "Direct3D#* EnumDevices", NO_3D_DEVICE),
     "DirectDraw SetDisplayMode": (MODE, "DirectDraw#* SetDisplayMode *", NO_MODE),
+    "DirectDraw CreateSurface primary": (PRIMARY, "DirectDraw#* CreateSurface primary*",
+                                         NO_PRIMARY),
 }
 # The lists a failed first try asks for: without one, the tries left are
 # those that need no list (the primary driver once more; no other mode).
@@ -78,7 +82,6 @@ LISTS = {"ddraw DirectDrawEnumerateExA": DRIVER, "DirectDraw EnumDisplayModes": 
 # The steps without a try of their own: what their failure leads to.
 ONCE = {
     "DirectDraw SetCooperativeLevel": DIRECTDRAW,
-    "DirectDraw CreateSurface primary": NO_PRIMARY,
     "DirectDraw CreateClipper": RUNS,
     "Clipper SetHWnd": RUNS,
     "Surface(primary) SetClipper": RUNS,
@@ -130,6 +133,8 @@ def tries(step, mode, platform):
         if mode != RUN:
             return ["primary"]
         return ["primary"] + [d for d in platform.drivers if d != "primary"] + ["primary"]
+    if step == PRIMARY:
+        return ["first", "once more"] if mode == RUN else ["first"]
     if mode != RUN:
         return []
     width, height, _ = platform.desktop
