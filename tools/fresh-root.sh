@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Proves the README's promise for a fresh Debian machine: makes a minimal
-# Debian 12 root with debootstrap (--variant=minbase, from this machine's own
-# apt sources), puts nothing in it but git, clones the current commit into it
-# and runs there, as a new user would:
-#   1. tools/setup.sh as a user without sudo: it must end at once, in one
-#      line naming the missing packages and the command that installs them;
+# Proves the README's promise for a fresh Debian machine of one release:
+# makes a minimal root of that release with debootstrap (--variant=minbase,
+# from this machine's own Debian mirror), puts nothing in it but git, clones
+# the current commit into /root/quellmoor as a newcomer working as root would
+# (/root stays closed to other users), and runs there:
+#   1. tools/setup.sh as a user without sudo (in a clone of their own): it
+#      must end at once, in one line naming the missing packages and the
+#      command that installs them;
 #   2. the README's test command, tools/test.sh;
 #   3. the README's run command, tools/run.sh, which without a display writes
 #      a screenshot of the running saver: it must show the scene;
@@ -14,17 +16,19 @@
 # run and removed afterwards; /proc, /sys, /dev and /dev/shm are mounted
 # inside and always unmounted, whatever fails.
 #
-#   tools/fresh-root.sh [WORK_DIR]     (default: a new folder in /var/tmp)
+#   tools/fresh-root.sh SUITE [WORK_DIR]   (bookworm, trixie, ...; WORK_DIR
+#                                          default: a new folder in /var/tmp)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$repo" rev-parse HEAD)
-suite=bookworm
+suite=${1:?"usage: tools/fresh-root.sh SUITE [WORK_DIR]"}
+shift
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "tools/fresh-root.sh: needs root (debootstrap, chroot and mounts)" >&2
   exit 1
 fi
-step() { printf '\n=== %s [%s, %d s]\n' "$1" "$(date +%T)" "$SECONDS"; }
+step() { printf '\n=== %s: %s [%s, %d s]\n' "$suite" "$1" "$(date +%T)" "$SECONDS"; }
 
 if ! command -v debootstrap >/dev/null 2>&1; then
   step "Installing debootstrap"
@@ -74,13 +78,19 @@ trap clean_up EXIT
 trap 'exit 130' INT TERM
 
 # --- the root ----------------------------------------------------------------
-# This machine's own Debian sources: the mirror for debootstrap, and the same
-# list (security and updates included) for the root's apt.
+# This machine's own Debian sources, taken over to the suite asked for: each
+# of the machine's release, its -updates and its -security, from the same
+# site and components, becomes the suite's, its -updates and its -security.
+# The mirror of the release itself is debootstrap's.
 sources=$(apt-get indextargets --format '$(SITE) $(RELEASE) $(COMPONENT)' 'Created-By: Packages' 2>/dev/null |
-  awk -v s="$suite" '$2 == s || $2 == s "-updates" || $2 == s "-security"' | sort -u)
+  awk '{ print $1, $2, $3 }' | sort -u)
+own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+sources=$(awk -v own="$own" -v s="$suite" '
+  $2 == own { print $1, s, $3 } $2 == own "-updates" { print $1, s "-updates", $3 }
+  $2 == own "-security" { print $1, s "-security", $3 }' <<<"$sources" | sort -u)
 mirror=$(awk -v s="$suite" '$2 == s { print $1; exit }' <<<"$sources")
 if [ -z "$mirror" ]; then
-  echo "tools/fresh-root.sh: no $suite source in this machine's apt lists (run apt-get update)" >&2
+  echo "tools/fresh-root.sh: no Debian source for $own in this machine's apt lists (run apt-get update)" >&2
   exit 1
 fi
 
@@ -103,17 +113,23 @@ mount_in /mnt/submitted --bind -o ro "$repo"
 
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" "$@"; }
 
-step "Cloning $commit into the root"
+step "Cloning $commit into /root/quellmoor"
 in_root git config --global --add safe.directory '*'
-in_root git clone -q /mnt/submitted /work/quellmoor
-in_root git -C /work/quellmoor checkout -q --detach "$commit"
-chmod -R a+rX "$root/work"
+in_root git clone -q /mnt/submitted /root/quellmoor
+in_root git -C /root/quellmoor checkout -q --detach "$commit"
+if [ "$(stat -c %a "$root/root")" != 700 ]; then
+  echo "FAILED: /root in the fresh root should be closed to other users (mode 700)" >&2
+  exit 1
+fi
 
 # --- 1. a user without sudo ---------------------------------------------------
 step "tools/setup.sh as a user without sudo"
 in_root useradd -m newcomer
+# Their own clone: they cannot enter /root.
+in_root git clone -q /root/quellmoor /home/newcomer/quellmoor
+in_root chown -R newcomer: /home/newcomer/quellmoor
 set +e
-in_root runuser -u newcomer -- bash -c 'cd /work/quellmoor && tools/setup.sh' >"$work/no-sudo.out" 2>&1
+in_root runuser -u newcomer -- bash -c 'cd ~/quellmoor && tools/setup.sh' >"$work/no-sudo.out" 2>&1
 status=$?
 set -e
 in_root userdel -r newcomer 2>/dev/null || true
@@ -126,12 +142,12 @@ fi
 
 # --- 2. the README's test command ---------------------------------------------
 step "tools/test.sh"
-in_root bash -c 'cd /work/quellmoor && tools/test.sh'
+in_root bash -c 'cd /root/quellmoor && tools/test.sh'
 
 # --- 3. the README's run command ----------------------------------------------
 step "tools/run.sh (no display: a screenshot)"
-in_root bash -c 'cd /work/quellmoor && tools/run.sh'
-shot=/work/quellmoor/build/screenshot.png
+in_root bash -c 'cd /root/quellmoor && tools/run.sh'
+shot=/root/quellmoor/build/screenshot.png
 # The scene: a dark starry sky in the top fifth, the lit (on Wine's device,
 # deep blue) ground in the bottom 30%.
 top=$(in_root convert "$shot" -crop 100%x20%+0+0 -format '%[fx:mean*255]' info:)
@@ -141,22 +157,22 @@ if ! awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 30 && b > 60) }'; then
   echo "FAILED: tools/run.sh's screenshot does not show the scene (dark sky above, lit ground below)" >&2
   exit 1
 fi
-cp "$root$shot" /var/tmp/quellmoor-fresh-root-screenshot.png && echo "The screenshot: /var/tmp/quellmoor-fresh-root-screenshot.png"
+cp "$root$shot" "/var/tmp/quellmoor-fresh-root-$suite.png" && echo "The screenshot: /var/tmp/quellmoor-fresh-root-$suite.png"
 
 # --- 4. the build without libopengl-dev --------------------------------------
 step "The build without libopengl-dev"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q libopengl-dev >/dev/null
-in_root bash -c 'cd /work/quellmoor && cmake -S . -B /work/no-opengl -DCMAKE_BUILD_TYPE=Release' >"$work/no-opengl.log" 2>&1
+in_root bash -c 'cd /root/quellmoor && cmake -S . -B /root/no-opengl -DCMAKE_BUILD_TYPE=Release' >"$work/no-opengl.log" 2>&1
 grep -i 'hack is not built' "$work/no-opengl.log"
 if [ "$(grep -c -i 'hack is not built' "$work/no-opengl.log")" -ne 1 ] || ! grep -q 'libopengl-dev' "$work/no-opengl.log"; then
   echo "FAILED: without libopengl-dev the build should say in one line that the hack is not built, naming libopengl-dev" >&2
   exit 1
 fi
-in_root cmake --build /work/no-opengl -j"$(nproc)" --target quellmoor_win >"$work/no-opengl-build.log" 2>&1 || {
+in_root cmake --build /root/no-opengl -j"$(nproc)" --target quellmoor_win >"$work/no-opengl-build.log" 2>&1 || {
   tail -20 "$work/no-opengl-build.log" >&2
   exit 1
 }
-test -s "$root/work/no-opengl/win/app/Quellmoor.scr"
+test -s "$root/root/no-opengl/win/app/Quellmoor.scr"
 echo "Quellmoor.scr built without libopengl-dev"
 
-step "All passed on a fresh Debian 12 root"
+step "All passed on a fresh $suite root ($(cat "$root/etc/debian_version"))"
