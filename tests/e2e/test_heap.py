@@ -5,6 +5,8 @@ the C runtime's malloc, calloc, realloc, _aligned_malloc, _aligned_realloc,
 _recalloc, _strdup and _wcsdup; and the Win32 heap functions HeapAlloc and
 HeapReAlloc of any heap, LocalAlloc, LocalReAlloc, GlobalAlloc and
 GlobalReAlloc. The memory operator new gives is filled with garbage.
+Before it counts, heapwatch checks itself: it names the allocators whose
+import slots it patched, and one call through each must count once.
 
 While the saver runs, its message loop allocates nothing: no call of any of
 those in a thousand turns of the loop, idle passes, frame timer and frames
@@ -31,6 +33,10 @@ LOOP_TIMEOUT = 300
 ALLOCATORS = ["new", "malloc", "calloc", "realloc", "_aligned_malloc", "_aligned_realloc",
               "_recalloc", "_strdup", "_wcsdup", "HeapAlloc", "HeapReAlloc", "LocalAlloc",
               "LocalReAlloc", "GlobalAlloc", "GlobalReAlloc"]
+# The allocators heapwatch.exe must watch at least: operator new, and the C
+# runtime's and Win32's that the saver's code (the C++ runtime's included)
+# does call.
+WATCHED = ["new", "malloc", "calloc", "realloc", "HeapAlloc"]
 # Mouse moves and plain Tabs the loop takes while it counts (heapwatch.exe
 # counts on until it has seen as many of each).
 INPUTS = 4
@@ -64,6 +70,7 @@ class Heap(unittest.TestCase):
                 turn += 1
                 time.sleep(0.1)
             self.assertEqual(saver.wait(), 0, "exit code")
+            self.assertCountsItself(saver.output_lines())
             report = next((line.split() for line in saver.output_lines()
                            if line.startswith("passes ")), None)
             self.assertIsNotNone(report, f"a report in {saver.output_lines()}")
@@ -78,6 +85,19 @@ class Heap(unittest.TestCase):
             made = {name: counts[name] for name in ALLOCATORS if counts[name]}
             self.assertEqual(made, {}, f"heap allocations in {counts['passes']} passes of the "
                              "saver's loop")
+
+    def assertCountsItself(self, lines):
+        """heapwatch's own check, before it counts: the allocators it watches
+        and one call through each, counted once."""
+        patched = next((line.split()[1:] for line in lines if line.startswith("patched")), None)
+        self.assertIsNotNone(patched, f"which allocators heapwatch watches, in {lines}")
+        missing = [name for name in WATCHED if name not in patched]
+        self.assertEqual(missing, [], f"allocators the saver calls that heapwatch does not "
+                         f"watch (it watches {patched})")
+        report = next(line.split()[1:] for line in lines if line.startswith("selftest"))
+        counted = dict(zip(report[::2], (int(n) for n in report[1::2])))
+        self.assertEqual(counted, {name: 1 for name in patched},
+                         "what one call through each watched allocator counted")
 
     def test_frames_after_a_texture_failure_draw_nothing_and_read_within_the_arrays(self):
         with harness.Session("heap_texture") as session:

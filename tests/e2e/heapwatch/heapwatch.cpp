@@ -22,7 +22,13 @@
 // libraries allocate on their side of a call (Wine's user32, ddraw, wined3d)
 // is theirs and not counted.
 //
-// Once WARM_UP frames have been drawn (50) it prints "counting" and counts,
+// Once WARM_UP frames have been drawn (50) it checks itself: it prints
+//
+//   patched new malloc calloc ...      the allocators it watches (a patched
+//                                      import slot each; operator new always)
+//   selftest new 1 malloc 1 ...        what one call through each counted
+//
+// Then it prints "counting" and counts,
 // over at least PASSES idle passes of the message loop (default 5000) and
 // until the loop has taken at least INPUTS mouse moves and INPUTS plain
 // Tab presses (default 0; whoever asks for them gives them once it reads
@@ -141,34 +147,39 @@ HGLOBAL WINAPI CountedGlobalReAlloc(HGLOBAL p, SIZE_T n, UINT f) {
 
 struct THook {
   const char* name;
+  TAllocator allocator;
   void** real;
   void* counter;
 };
 
 template <typename F>
-THook Hook(const char* name, F& real, F counter) {
-  return THook{name, reinterpret_cast<void**>(&real), reinterpret_cast<void*>(counter)};
+THook Hook(const char* name, TAllocator allocator, F& real, F counter) {
+  return THook{name, allocator, reinterpret_cast<void**>(&real), reinterpret_cast<void*>(counter)};
 }
+
+// The import slot pointed at each allocator's counter; null where the
+// executable imports none of its names.
+void* const* patched[kAllocators];
 
 // Points every import slot of the executable that names a hooked function
 // at its counter, keeping what the slot held.
 void HookImports() {
   const THook hooks[] = {
-      Hook("malloc", realMalloc, &CountedMalloc),
-      Hook("calloc", realCalloc, &CountedCalloc),
-      Hook("realloc", realRealloc, &CountedRealloc),
-      Hook("_aligned_malloc", realAlignedMalloc, &CountedAlignedMalloc),
-      Hook("_aligned_realloc", realAlignedRealloc, &CountedAlignedRealloc),
-      Hook("_recalloc", realRecalloc, &CountedRecalloc),
-      Hook("_strdup", realStrdup, &CountedStrdup),
-      Hook("strdup", realStrdup, &CountedStrdup),
-      Hook("_wcsdup", realWcsdup, &CountedWcsdup),
-      Hook("HeapAlloc", realHeapAlloc, &CountedHeapAlloc),
-      Hook("HeapReAlloc", realHeapReAlloc, &CountedHeapReAlloc),
-      Hook("LocalAlloc", realLocalAlloc, &CountedLocalAlloc),
-      Hook("LocalReAlloc", realLocalReAlloc, &CountedLocalReAlloc),
-      Hook("GlobalAlloc", realGlobalAlloc, &CountedGlobalAlloc),
-      Hook("GlobalReAlloc", realGlobalReAlloc, &CountedGlobalReAlloc),
+      Hook("malloc", kMalloc, realMalloc, &CountedMalloc),
+      Hook("calloc", kCalloc, realCalloc, &CountedCalloc),
+      Hook("realloc", kRealloc, realRealloc, &CountedRealloc),
+      Hook("_aligned_malloc", kAlignedMalloc, realAlignedMalloc, &CountedAlignedMalloc),
+      Hook("_aligned_realloc", kAlignedRealloc, realAlignedRealloc, &CountedAlignedRealloc),
+      Hook("_recalloc", kRecalloc, realRecalloc, &CountedRecalloc),
+      Hook("_strdup", kStrdup, realStrdup, &CountedStrdup),
+      Hook("strdup", kStrdup, realStrdup, &CountedStrdup),
+      Hook("_wcsdup", kWcsdup, realWcsdup, &CountedWcsdup),
+      Hook("HeapAlloc", kHeapAlloc, realHeapAlloc, &CountedHeapAlloc),
+      Hook("HeapReAlloc", kHeapReAlloc, realHeapReAlloc, &CountedHeapReAlloc),
+      Hook("LocalAlloc", kLocalAlloc, realLocalAlloc, &CountedLocalAlloc),
+      Hook("LocalReAlloc", kLocalReAlloc, realLocalReAlloc, &CountedLocalReAlloc),
+      Hook("GlobalAlloc", kGlobalAlloc, realGlobalAlloc, &CountedGlobalAlloc),
+      Hook("GlobalReAlloc", kGlobalReAlloc, realGlobalReAlloc, &CountedGlobalReAlloc),
   };
   auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
   const auto* nt =
@@ -191,12 +202,83 @@ void HookImports() {
         *hook.real = reinterpret_cast<void*>(slots->u1.Function);
         slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.counter);
         VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+        patched[hook.allocator] = reinterpret_cast<void* const*>(&slots->u1.Function);
       }
     }
   }
 }
 
 constexpr unsigned char Garbage = 0xA5;
+
+void* volatile selfTestMemory;
+
+// One call through the patched slot of `allocator` (operator new: one call
+// of it), with what it took given back at once. What it calls besides (the
+// block a reallocation starts from) may go through other slots: only the
+// allocator's own count is read.
+void CallOnce(TAllocator allocator) {
+  void* const slot = allocator == kNew ? nullptr : *patched[allocator];
+  switch (allocator) {
+    case kNew:
+      selfTestMemory = ::operator new(16);
+      ::operator delete(selfTestMemory);
+      return;
+    case kMalloc: std::free(reinterpret_cast<TMalloc>(slot)(16)); return;
+    case kCalloc: std::free(reinterpret_cast<TCalloc>(slot)(1, 16)); return;
+    case kRealloc: std::free(reinterpret_cast<TRealloc>(slot)(nullptr, 16)); return;
+    case kAlignedMalloc: _aligned_free(reinterpret_cast<TAlignedMalloc>(slot)(16, 16)); return;
+    case kAlignedRealloc:
+      _aligned_free(reinterpret_cast<TAlignedRealloc>(slot)(nullptr, 16, 16));
+      return;
+    case kRecalloc: std::free(reinterpret_cast<TRecalloc>(slot)(nullptr, 1, 16)); return;
+    case kStrdup: std::free(reinterpret_cast<TStrdup>(slot)("heapwatch")); return;
+    case kWcsdup: std::free(reinterpret_cast<TWcsdup>(slot)(L"heapwatch")); return;
+    case kHeapAlloc:
+      HeapFree(GetProcessHeap(), 0, reinterpret_cast<THeapAlloc>(slot)(GetProcessHeap(), 0, 16));
+      return;
+    case kHeapReAlloc: {
+      void* block = HeapAlloc(GetProcessHeap(), 0, 16);
+      HeapFree(GetProcessHeap(), 0,
+               reinterpret_cast<THeapReAlloc>(slot)(GetProcessHeap(), 0, block, 32));
+      return;
+    }
+    case kLocalAlloc: LocalFree(reinterpret_cast<TLocalAlloc>(slot)(LMEM_FIXED, 16)); return;
+    case kLocalReAlloc:
+      LocalFree(reinterpret_cast<TLocalReAlloc>(slot)(LocalAlloc(LMEM_MOVEABLE, 16), 32,
+                                                      LMEM_MOVEABLE));
+      return;
+    case kGlobalAlloc: GlobalFree(reinterpret_cast<TGlobalAlloc>(slot)(GMEM_FIXED, 16)); return;
+    case kGlobalReAlloc:
+      GlobalFree(reinterpret_cast<TGlobalReAlloc>(slot)(GlobalAlloc(GMEM_MOVEABLE, 16), 32,
+                                                        GMEM_MOVEABLE));
+      return;
+    case kAllocators: return;
+  }
+}
+
+// The counter checks itself before it counts: which allocators it watches
+// through a patched slot (operator new always), and what one call through
+// each counts. A counter that patched nothing, or counts wrongly, shows it
+// here instead of reporting a clean heap.
+void SelfTest() {
+  std::printf("patched");
+  for (int i = 0; i < kAllocators; ++i)
+    if (i == kNew || patched[i]) std::printf(" %s", AllocatorNames[i]);
+  long counted[kAllocators] = {};
+  counting = true;
+  for (int i = 0; i < kAllocators; ++i) {
+    if (i != kNew && !patched[i]) continue;
+    const long before = calls[i].load();
+    CallOnce(static_cast<TAllocator>(i));
+    counted[i] = calls[i].load() - before;
+  }
+  counting = false;
+  std::printf("\nselftest");
+  for (int i = 0; i < kAllocators; ++i)
+    if (i == kNew || patched[i]) std::printf(" %s %ld", AllocatorNames[i], counted[i]);
+  std::printf("\n");
+  std::fflush(stdout);
+}
 
 void* Allocate(std::size_t size) {
   Count(kNew);
@@ -285,6 +367,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       if (count.reported) return;
       if (!count.started) {
         if (count.warmUp > 0) return;
+        SelfTest();
         std::puts("counting");
         std::fflush(stdout);
         count.started = true;
