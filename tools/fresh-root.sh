@@ -162,7 +162,8 @@ cp "$root$shot" "/var/tmp/quellmoor-fresh-root-$suite.png" && echo "The screensh
 # --- 4. the build without libopengl-dev --------------------------------------
 step "The build without libopengl-dev"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q libopengl-dev >/dev/null
-in_root bash -c 'cd /root/quellmoor && cmake -S . -B /root/no-opengl -DCMAKE_BUILD_TYPE=Release' >"$work/no-opengl.log" 2>&1
+# As a developer meets it, not under CI, where a group that cannot run is an error.
+CI= in_root bash -c 'cd /root/quellmoor && cmake -S . -B /root/no-opengl -DCMAKE_BUILD_TYPE=Release' >"$work/no-opengl.log" 2>&1
 grep -i 'hack is not built' "$work/no-opengl.log"
 if [ "$(grep -c -i 'hack is not built' "$work/no-opengl.log")" -ne 1 ] || ! grep -q 'libopengl-dev' "$work/no-opengl.log"; then
   echo "FAILED: without libopengl-dev the build should say in one line that the hack is not built, naming libopengl-dev" >&2
