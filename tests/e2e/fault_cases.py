@@ -13,7 +13,9 @@ recorded runs (fault_support.Phases).
 Every phase has the calls of its recording (`Phase.calls`, each under a
 key), and each of its cases names one of them: the sweep checks that every
 recorded call has a case, and each case checks in the log of its run that
-the call that failed is the one it names.
+the call that failed is the one it names, and for a step that tries again,
+that its tries (the drivers opened, the modes set) came in the order the
+rules give.
 """
 
 import re
@@ -36,7 +38,8 @@ class Case:
     `count`: how many calls fail (None: at least those named). `outcome`:
     what the saver must show (start-up and restore cases)."""
 
-    def __init__(self, mode, phase, key, what, fault, named, count=1, call=None, outcome=None):
+    def __init__(self, mode, phase, key, what, fault, named, count=1, call=None, outcome=None,
+                 tried=None):
         self.mode = mode
         self.phase = phase
         self.key = key
@@ -46,6 +49,7 @@ class Case:
         self.count = count
         self.call = call
         self.outcome = outcome
+        self.tried = tried
 
     def __repr__(self):
         mode = "run mode" if self.mode == RUN else "preview"
@@ -54,6 +58,35 @@ class Case:
 
 def exactly(call):
     return call.number, re.compile(re.escape(call.description))
+
+
+# The call that makes each try of a step that tries again, and what it shows
+# of the try: the driver it opens, the mode it sets.
+TRY_CALLS = {
+    rules.DRIVER: ("ddraw DirectDrawCreateEx", lambda driver: f"driver={driver}"),
+    rules.MODE: ("DirectDraw SetDisplayMode", lambda mode: "{}x{}x{}".format(*mode)),
+    rules.PRIMARY: ("DirectDraw CreateSurface primary", lambda _: "primary"),
+}
+
+
+def tries_made(step, failed, mode, platform):
+    """The tries a step makes before start-up goes on or ends when its first
+    `failed` tries fail: (the kind of the call that makes each, what each of
+    those calls shows of its try, in order)."""
+    kind, shown = TRY_CALLS[step]
+    return kind, [shown(t) for t in rules.tries(step, mode, platform)[:failed + 1]]
+
+
+def try_named(step, kind, pattern, attempt):
+    """The failing call of a try, as exactly as its description tells the
+    try: the driver a DirectDraw is made on, the mode set; the calls made on
+    a try's DirectDraw or Direct3D tell their try by the object's number."""
+    if kind == "ddraw DirectDrawCreateEx":
+        return None, re.compile(re.escape(f"ddraw DirectDrawCreateEx {attempt} iid=IDirectDraw7"))
+    if kind == "DirectDraw SetDisplayMode":
+        return None, re.compile(r"DirectDraw#\d+ " + re.escape(
+            f"SetDisplayMode {attempt} refresh=0 flags=0x0"))
+    return None, pattern_text(pattern)
 
 
 class Phase:
@@ -84,9 +117,12 @@ def startup_phase(mode, phases, platform):
     phase = Phase(mode, "start-up")
     for call in phases.startup:
         outcome = rules.failing_once(call.kind, mode, platform)
+        tried = (tries_made(rules.TRYING[call.kind][0], 1, mode, platform)
+                 if call.kind in rules.TRYING else None)
         phase.add(call.number, call, outcome and Case(
             mode, phase.name, call.number, f"call {call.number} {call.description}",
-            {"QM_FAULT_CALL": str(call.number)}, [exactly(call)], call=call, outcome=outcome))
+            {"QM_FAULT_CALL": str(call.number)}, [exactly(call)], call=call, outcome=outcome,
+            tried=tried))
     return phase
 
 
@@ -103,21 +139,28 @@ def tries_phase(phases, platform):
         for failed in range(2, len(steps) + 1):
             outcome = rules.failing_tries(kind, failed, RUN, platform)
             key = (kind, failed)
+            tried = tries_made(step, failed, RUN, platform)
             phase.add(key, f"{kind}, try {failed} of {len(steps)} ({steps[failed - 1]})", Case(
-                RUN, phase.name, key, f"{pattern}, the first {failed} of {len(steps)} tries",
+                RUN, phase.name, key, f"{pattern}, the first {failed} of {len(steps)} tries "
+                f"failing (tries {', '.join(tried[1])})",
                 {"QM_FAULT_MATCH": pattern, "QM_FAULT_TIMES": str(failed)},
-                [(None, pattern_text(pattern))] * failed, count=failed, outcome=outcome))
+                [try_named(step, kind, pattern, attempt) for attempt in tried[1][:failed]],
+                count=failed, outcome=outcome, tried=tried))
     for kind, step in rules.LISTS.items():
         trying = next(k for k, (s, _, _) in rules.TRYING.items() if s == step)
         first = next((c for c in phases.startup if c.kind == trying), None)
         if first is None:
             continue
         key = (kind, "list")
+        # Without the list, the tries left are the first's own: the primary
+        # driver once more, no other mode.
+        kind_made, first_try = tries_made(step, 0, RUN, platform)
+        again = first_try * 2 if step == rules.DRIVER else first_try
         phase.add(key, f"{kind}, after a failed {trying}", Case(
             RUN, phase.name, key, f"call {first.number} {first.description}, then {kind}",
             {"QM_FAULT_CALL": f"{first.number},{first.number + 1}"},
             [exactly(first), (first.number + 1, pattern_text(kind.replace(" ", "* ", 1) + "*"))],
-            count=2, outcome=rules.failing_list(kind)))
+            count=2, outcome=rules.failing_list(kind), tried=(kind_made, again)))
     return phase
 
 

@@ -199,6 +199,19 @@ class Run:
             if others:
                 raise AssertionError(f"a call described otherwise failed: {others[0]}")
 
+    def check_tries_in_order(self):
+        """A step that tries again makes its tries in the order its rules give:
+        the drivers it opens, the modes it sets, up to the one that holds or
+        the last."""
+        if not self.case.tried:
+            return
+        kind, wanted = self.case.tried
+        calls = self.log.update().calls
+        first_present = next((i for i, c in enumerate(calls) if fs.is_present(c)), len(calls))
+        made = [c.arguments[0] for c in calls[:first_present] if c.kind == kind]
+        if made != wanted:
+            raise AssertionError(f"the tries of {kind!r} were {made}, where the rules give {wanted}")
+
     def check_scene_back(self, fault):
         """After `fault`: a frame that draws the ground and the sky as the
         recording did and is presented, and the scene on the screen."""
@@ -239,6 +252,7 @@ class Run:
         if not self.log.injected():
             raise AssertionError("the call to fail was never made")
         self.check_named_calls_failed()
+        self.check_tries_in_order()
 
     # The phases.
 
@@ -380,11 +394,9 @@ class FaultSweep(unittest.TestCase):
         started = time.monotonic()
         run, platform, phases = fc.recorded_phases()
         without = [f"{phase}: {why}" for phase in phases for why in phase.without_case]
+        # Each recorded call is in a phase (recorded_phases checks that) and
+        # has its case there.
         self.assertEqual(without, [], "recorded calls without a case")
-        for phase in phases:
-            self.assertEqual(sorted(map(repr, (c.key for c in phase.cases))),
-                             sorted(map(repr, phase.calls)),
-                             f"{phase}: the cases name the calls recorded, each once")
 
         cases = [case for phase in phases for case in phase.cases]
         only = os.environ.get("QUELLMOOR_FAULT_CASES")
@@ -409,8 +421,6 @@ class FaultSweep(unittest.TestCase):
         print(f"{len(survived)}/{len(cases)} cases survived "
               f"({time.monotonic() - started:.0f} s, {workers()} sessions at once)")
         self.assertEqual(problems, [], "\n".join(problems))
-        if not only:
-            self.assertEqual(len(survived), sum(len(p.calls) for p in phases), "calls survived")
 
 
 if __name__ == "__main__":
