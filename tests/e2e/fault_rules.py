@@ -14,7 +14,8 @@ component has a fallback left for it:
 - the display mode (full screen only): the desktop's size at 16 bits first,
   then every other mode the system lists that is at least as large and has
   at least 8 bits per pixel (the list is asked for only when the first
-  cannot be set), deeper ones first. A mode at a depth the 3D device does
+  cannot be set): those of the desktop's shape first, smaller before
+  larger, and at one size deeper ones before shallower. A mode at a depth the 3D device does
   not render at is set all the same, and then the back surface cannot be
   made.
 - optional parts: no clipper, no depth buffer, no device limits (textures
@@ -143,7 +144,10 @@ def tries(step, mode, platform):
     for m in platform.modes:
         if m != exact and m not in others and m[0] >= width and m[1] >= height and m[2] >= 8:
             others.append(m)
-    others.sort(key=lambda m: (m[0] * m[1], m[2] < 16, abs(m[2] - 16)))
+    # The desktop's shape first, then the smallest; at one size 16 bits,
+    # then deeper ones, nearest first, then shallower.
+    others.sort(key=lambda m: (m[0] * height != m[1] * width, m[0] * m[1], m[2] < 16,
+                               abs(m[2] - 16)))
     return [exact] + others
 
 
