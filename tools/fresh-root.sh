@@ -8,8 +8,9 @@
 #      must end at once, in one line naming the missing packages and the
 #      command that installs them;
 #   2. the README's test command, tools/test.sh;
-#   3. the README's run command, tools/run.sh, which without a display writes
-#      a screenshot of the running saver: it must show the scene;
+#   3. the README's run commands, tools/run.sh, tools/run-native.sh and
+#      tools/run-web.sh, which without a display write a screenshot of the
+#      saver, the hack and the page: each must show the scene;
 #   4. the build without libopengl-dev: Quellmoor.scr must still be made, and
 #      the missing package named in one line.
 # Needs root (debootstrap, chroot, mounts). The root is made anew on every
@@ -144,20 +145,27 @@ fi
 step "tools/test.sh"
 in_root bash -c 'cd /root/quellmoor && tools/test.sh'
 
-# --- 3. the README's run command ----------------------------------------------
-step "tools/run.sh (no display: a screenshot)"
-in_root bash -c 'cd /root/quellmoor && tools/run.sh'
-shot=/root/quellmoor/build/screenshot.png
+# --- 3. the README's run commands ---------------------------------------------
 # The scene: a dark starry sky in the top fifth, the lit (on Wine's device,
-# deep blue) ground in the bottom 30%.
-top=$(in_root convert "$shot" -crop 100%x20%+0+0 -format '%[fx:mean*255]' info:)
-bottom=$(in_root convert "$shot" -gravity south -crop 100%x30%+0+0 -format '%[fx:mean.b*255]' info:)
-echo "screenshot: mean level of the top fifth $top, blue of the bottom 30% $bottom"
-if ! awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 30 && b > 60) }'; then
-  echo "FAILED: tools/run.sh's screenshot does not show the scene (dark sky above, lit ground below)" >&2
-  exit 1
-fi
-cp "$root$shot" "/var/tmp/quellmoor-fresh-root-$suite.png" && echo "The screenshot: /var/tmp/quellmoor-fresh-root-$suite.png"
+# deep blue) ground in the bottom 30%; the hack and the page draw the same.
+check_scene() {  # check_scene COMMAND SHOT-IN-ROOT
+  local top bottom
+  top=$(in_root convert "$2" -crop 100%x20%+0+0 -format '%[fx:mean*255]' info:)
+  bottom=$(in_root convert "$2" -gravity south -crop 100%x30%+0+0 -format '%[fx:mean.b*255]' info:)
+  echo "$1's screenshot: mean level of the top fifth $top, blue of the bottom 30% $bottom"
+  if ! awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 30 && b > 60) }'; then
+    echo "FAILED: $1's screenshot does not show the scene (dark sky above, lit ground below)" >&2
+    exit 1
+  fi
+  cp "$root$2" "/var/tmp/quellmoor-fresh-root-$suite-$(basename "$2")" &&
+    echo "The screenshot: /var/tmp/quellmoor-fresh-root-$suite-$(basename "$2")"
+}
+for run in run:screenshot run-native:screenshot-native run-web:screenshot-web; do
+  step "tools/${run%%:*}.sh (no display: a screenshot)"
+  in_root rm -f "/root/quellmoor/build/${run#*:}.png"
+  in_root bash -c "cd /root/quellmoor && tools/${run%%:*}.sh"
+  check_scene "tools/${run%%:*}.sh" "/root/quellmoor/build/${run#*:}.png"
+done
 
 # --- 4. the build without libopengl-dev --------------------------------------
 step "The build without libopengl-dev"
