@@ -218,9 +218,29 @@ class FaultySaver:
         harness.wait_until(done, harness.START_TIMEOUT, what, interval=0.05)
 
 
+def host_failures(log):
+    """Calls the host failed by itself: Wine 10, on a loaded machine, now and
+    then cannot size the primary surface right after the mode change (the
+    display component tries it once more). Such a run made a call that an
+    undisturbed one does not, so the calls after it have other numbers."""
+    return [c for c in log.calls
+            if c.kind == "DirectDraw CreateSurface primary" and not c.ok and not c.injected]
+
+
+# A run the host disturbed is made again, at most this often.
+DISTURBED_RUNS = 3
+
+
 def record(session, args, fault=None, seconds=RECORD_SECONDS):
     """A run to its end, in run mode ended with a key once frames were drawn
-    for `seconds`; its call log."""
+    for `seconds`; its call log. A run the host disturbed is made again."""
+    for attempt in range(DISTURBED_RUNS):
+        log = _record_once(session, args, fault, seconds)
+        if not host_failures(log) or attempt + 1 == DISTURBED_RUNS:
+            return log
+
+
+def _record_once(session, args, fault, seconds):
     saver = FaultySaver(session, args, fault)
     if args == "/s":
         saver.wait_for(lambda log: saver.presents_after() >= 1, "a frame")

@@ -25,7 +25,9 @@ promises:
 Every run ends with exit code 0, without a crash, with its display objects
 released, in the desktop's display mode, and no draw reads an index outside
 its vertices. In every run the calls that failed are the calls of the
-recording that the case names.
+recording that the case names. A run in which the host failed a call by
+itself (Wine 10 on a loaded machine, at the primary surface) tests nothing
+of its case and is made again.
 
 The cases are those of fault_cases.py, built from recorded runs; what a
 start-up failure must lead to comes from fault_rules.py. Every recorded
@@ -376,6 +378,23 @@ class Run:
         return seen
 
 
+def run_case(session, desktop, case):
+    """Run(...).check(), made again where the host disturbed the run; what
+    it saw, with the host's failures of the runs made again."""
+    disturbed = []
+    for attempt in range(fs.DISTURBED_RUNS):
+        with session.case():
+            run = Run(session, desktop, case)
+            try:
+                seen = run.check()
+                return seen + (f" (run again after the host failed {disturbed})" if disturbed else "")
+            except AssertionError:
+                failed = fs.host_failures(run.log.update())
+                if not failed or attempt + 1 == fs.DISTURBED_RUNS:
+                    raise
+                disturbed.append(failed[0].description)
+
+
 # --- the sweep -----------------------------------------------------------------
 
 def workers():
@@ -402,7 +421,7 @@ class FaultSweep(unittest.TestCase):
         only = os.environ.get("QUELLMOOR_FAULT_CASES")
         if only:
             cases = [c for c in cases if re.search(only, repr(c))]
-        results = fs.in_sessions([lambda s, d, c=c: Run(s, d, c).check() for c in cases],
+        results = fs.in_sessions([lambda s, d, c=c: run_case(s, d, c) for c in cases],
                                  workers())
         problems = [problem(c, r) for c, r in zip(cases, results) if isinstance(r, Exception)]
         survived = {id(c) for c, r in zip(cases, results) if not isinstance(r, Exception)}
