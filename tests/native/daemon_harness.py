@@ -227,8 +227,19 @@ class Daemon:
                            harness.START_TIMEOUT, "the daemon to answer")
 
     def command(self, *args, check=True):
-        return harness._run(self.user.command(self.display, "xscreensaver-command", *args),
-                            check=check)
+        try:
+            return harness._run(self.user.command(self.display, "xscreensaver-command", *args),
+                                check=check)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; {self.state()}") from None
+
+    def state(self):
+        """Whether the daemon still runs, and the ends of its log and output:
+        what a failed command or wait is told."""
+        with contextlib.suppress(FileNotFoundError), open(self._out.name, errors="replace") as f:
+            said = f.read()[-800:]
+        return (f"the daemon {'runs' if self.process.poll() is None else 'ended, ' + str(self.process.returncode)}; "
+                f"its log ends: {self.log()[-1500:]!r}; its output ends: {said!r}")
 
     def activate(self):
         self.command("-activate")
