@@ -236,6 +236,7 @@ class Daemon:
     def state(self):
         """Whether the daemon still runs, and the ends of its log and output:
         what a failed command or wait is told."""
+        said = ""
         with contextlib.suppress(FileNotFoundError), open(self._out.name, errors="replace") as f:
             said = f.read()[-800:]
         return (f"the daemon {'runs' if self.process.poll() is None else 'ended, ' + str(self.process.returncode)}; "
