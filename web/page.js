@@ -85,11 +85,24 @@
     return address;
   }
 
+  // What the scene threw, in words: a JavaScript error's message, or for
+  // the scene's own exceptions (numbers to JavaScript) what they stopped.
+  function describe(error, what) {
+    return error instanceof Error ? error.message : what;
+  }
+
   function start([ground, sky]) {
     const g = copyIn(ground), s = copyIn(sky);
-    const started = Module._quellmoor_start(g, ground.byteLength, s, sky.byteLength, pinnedClockMs);
-    Module._free(g);
-    Module._free(s);
+    let started;
+    try {
+      started = Module._quellmoor_start(g, ground.byteLength, s, sky.byteLength, pinnedClockMs);
+    } catch (error) {
+      fail(`Quellmoor stopped: ${describe(error, "the scene could not start")}.`);
+      return;
+    } finally {
+      Module._free(g);
+      Module._free(s);
+    }
     if (!started) {
       stop();
       return;
@@ -117,7 +130,7 @@
         if (both && !failed) start(both);
       });
     },
-    onAbort(what) { stop(`Quellmoor stopped: ${what}`); },
+    onAbort(what) { fail(`Quellmoor stopped: ${what}`); },
     onFirstFrame() { state.firstFrameMs = performance.now(); },
   };
   if (wasm) {
@@ -131,17 +144,29 @@
     };
   }
 
+  // Whatever else stops the scene (an exception out of a frame) says so too.
+  addEventListener("error", (event) => {
+    fail(`Quellmoor stopped: ${describe(event.error, event.message || "the scene stopped")}.`);
+  });
+  addEventListener("unhandledrejection", (event) => {
+    fail(`Quellmoor stopped: ${describe(event.reason, "the scene stopped")}.`);
+  });
+
   // The scene takes the context back when the browser gives it back (see
   // web/WebDisplay.h); where it does not within a few seconds, a sentence
   // and a reload.
   let lostTimer = null;
   canvas.addEventListener("webglcontextlost", () => {
     clearTimeout(lostTimer);
-    lostTimer = setTimeout(() => { lost.hidden = false; }, LOST_FOR_GOOD_MS);
+    lostTimer = setTimeout(() => {
+      canvas.style.visibility = "hidden";  // a lost canvas shows blank
+      lost.hidden = false;
+    }, LOST_FOR_GOOD_MS);
   });
   canvas.addEventListener("webglcontextrestored", () => {
     clearTimeout(lostTimer);
     lost.hidden = true;
+    canvas.style.visibility = "";
   });
   document.getElementById("reload").addEventListener("click", () => location.reload());
 
