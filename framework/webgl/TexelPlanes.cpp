@@ -12,6 +12,21 @@ const float* FloatsAt(const void* vertices, int stride, std::uint32_t index, int
                                         static_cast<std::size_t>(index) * stride + offset);
 }
 
+// memcmp(a, b, n) == 0, eight bytes a step: the C library's compares byte
+// by byte, and this runs over all the vertices drawn, every frame.
+bool SameBytes(const void* a, const void* b, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(a);
+  const auto* q = static_cast<const unsigned char*>(b);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if (x != y) return false;
+  }
+  return std::memcmp(p + i, q + i, n - i) == 0;
+}
+
 std::size_t VertexBytes(const TTexelDraw& draw) {
   return static_cast<std::size_t>(draw.vertexCount) * static_cast<std::size_t>(draw.stride);
 }
@@ -24,9 +39,9 @@ bool TTexelCorners::MadeOf(const TTexelDraw& draw) const {
       draw.indexCount != draw_.indexCount) {
     return false;
   }
-  if (std::memcmp(draw.vertices, vertexBytes_.data(), VertexBytes(draw)) != 0) return false;
+  if (!SameBytes(draw.vertices, vertexBytes_.data(), VertexBytes(draw))) return false;
   return draw.indices == nullptr ||
-         std::memcmp(draw.indices, indexCopy_.data(), draw.indexCount * sizeof *draw.indices) == 0;
+         SameBytes(draw.indices, indexCopy_.data(), draw.indexCount * sizeof *draw.indices);
 }
 
 void TTexelCorners::Make(const TTexelDraw& draw) {
