@@ -8,6 +8,7 @@ the other release tests check of every file in dist/."""
 import datetime
 import hashlib
 import os
+import re
 import unittest
 
 import release_support as rs
@@ -26,7 +27,8 @@ class WebZip(unittest.TestCase):
                          ["quellmoor.html", *(f"site/{name}" for name in SITE)])
         self.assertLessEqual(len(self.members["quellmoor.html"]), 400 * 1024)
         html = self.members["quellmoor.html"].decode("utf-8")
-        self.assertNotIn('src="', html, "the one file loads nothing beside it")
+        outside = re.findall(r"<[a-z]+\s[^>]*\b(?:src|href)=\"(?!data:)[^\"]*\"", html)
+        self.assertEqual(outside, [], "the one file loads nothing beside it")
 
     @unittest.skipUnless(os.environ.get("QUELLMOOR_BUILD_TYPE") == "Release",
                          "the other tests ran no Release build")
