@@ -5,8 +5,9 @@
 // projection matrix (each as Direct3D stores it, which GL reads as its own
 // transpose, see Transforms.h); pass on the colour lit on the CPU, and
 // modulate it with stage 0's texture when one is bound (the texture's
-// sampling, nearest and repeated, is the texture object's); points one
-// pixel wide.
+// sampling, nearest and repeated, is the texture object's), at the texture
+// coordinate found from the planes of the pixel's triangle, which the vertex
+// shader finds from the triangle each corner carries; points one pixel wide.
 // Deliberately does not: light anything (TVertexLighting does, on the CPU),
 // fog, alpha test or blending, which the scene never turns on.
 #pragma once
