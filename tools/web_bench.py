@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Benchmark of the web page in headless Chromium (WebGL on SwiftShader),
 beside the native hack at the same frame rate. Asserts nothing.
 
@@ -29,6 +29,9 @@ It prints:
     alone and with the X server that shows its frames.
 
     tools/web_bench.py [--build BUILD] [--loads N] [--seconds S]
+
+Debian's python3 runs it: the DevTools client needs Debian's
+python3-websocket, which another python3 first on the PATH may not have.
 """
 
 import argparse
