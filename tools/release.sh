@@ -2,7 +2,8 @@
 # Makes a release as users install it, into dist/:
 #   Quellmoor-VERSION-win64.zip    the Release Quellmoor.scr and its read-me
 #   quellmoor_VERSION_ARCH.deb     the native XScreenSaver hack as a Debian package
-#   SHA256SUMS                     of both
+#   Quellmoor-VERSION-web.zip      the web page, in one file and as a folder
+#   SHA256SUMS                     of all three
 # VERSION is the CMake project's. The same commit gives the same bytes in any
 # folder at any time: every time stamp is the last commit's (SOURCE_DATE_EPOCH),
 # the Windows linker writes none, no build path reaches the binaries, and
@@ -43,5 +44,6 @@ cmake --build "$build" --target quellmoor -j"$(nproc)"
 cmake --build "$build/win" --target Quellmoor -j"$(nproc)"
 
 "$root/tools/release/package.sh" "$build" "$dist"
+cmake --build "$build" --target quellmoor_web && "$root/tools/release/web.sh" "$build" "$dist"
 echo "Release $(cat "$build/packaging/version") of commit $(git -C "$root" rev-parse --short HEAD) in $dist:"
 cat "$dist/SHA256SUMS"

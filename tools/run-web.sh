@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and shows the web page (build/web/site/,
-# a few static files that can be published as they are): serves it on
+# a few static files that can be published as they are; the same page in
+# one file, which opens from disk, is build/web/quellmoor.html): serves it on
 # 127.0.0.1 and opens it in a browser on your display (a click or a key
 # asks for full screen; Ctrl+C here stops the server). On a machine without
 # a display it writes a screenshot of the page from headless Chromium
@@ -22,7 +23,7 @@ url="http://127.0.0.1:$port/${query:+?$query}"
 for _ in $(seq 50); do python3 -c "import urllib.request; urllib.request.urlopen('$url')" 2>/dev/null && break; sleep 0.1; done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Serving $site at $url (Ctrl+C stops it)"
+  echo "Serving $site at $url (Ctrl+C stops it); the page in one file: $build/web/quellmoor.html"
   if command -v xdg-open >/dev/null 2>&1; then xdg-open "$url" || chromium "$url" & else chromium "$url" & fi
   wait $server
   exit 0

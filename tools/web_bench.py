@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Benchmark of the web page in headless Chromium (WebGL on SwiftShader),
 beside the native hack at the same frame rate. Asserts nothing.
 
@@ -14,6 +14,13 @@ It prints:
   - the same for an empty WebGL page of the same size that only clears its
     canvas each frame: what the browser spends on a frame of any WebGL
     page before the scene draws anything;
+  - the page's own work a frame: its CPU time a frame outside the GPU
+    process less the empty page's (where SwiftShader keeps the page below
+    the empty page's rate, this counts too what the browser spends on a
+    frame more at a lower rate), and the page's script and wasm a frame on
+    its main thread, as DevTools' sampling profiler sees them;
+  - the one-file page, quellmoor.html: its size, and its time from the
+    start of the load to the first frame, opened from disk (file://);
   - the native hack on a private 1024x768 Xvfb (Mesa llvmpipe) with -delay
     set so that it runs at about the page's rate (the hack sleeps the delay
     after each frame, so a first run finds its frame time and a second
@@ -22,6 +29,9 @@ It prints:
     alone and with the X server that shows its frames.
 
     tools/web_bench.py [--build BUILD] [--loads N] [--seconds S]
+
+Debian's python3 runs it: the DevTools client needs Debian's
+python3-websocket, which another python3 first on the PATH may not have.
 """
 
 import argparse
@@ -88,6 +98,10 @@ def first_frames(browser, url, loads):
     return times
 
 
+def one_file_first_frames(browser, loads):
+    return first_frames(browser, devtools.file_url(devtools.one_file()), loads)
+
+
 def process_kind(pid):
     """Chromium's name for one of its processes: browser, renderer (the
     page's script and wasm), gpu-process (WebGL, on SwiftShader), ..."""
@@ -116,6 +130,34 @@ def page_rate(browser, url, seconds):
         kind = process_kind(pid)
         per_kind[kind] = per_kind.get(kind, 0) + (cpu_seconds([pid]) - cpu0[pid]) / frames
     return frames / (t1 - t0), per_kind
+
+
+def outside_gpu(per_kind):
+    return sum(cpu for kind, cpu in per_kind.items() if kind != "gpu-process")
+
+
+# Samples of the profiler that are not the page's script or wasm.
+NOT_SCRIPT = {"(idle)", "(program)", "(garbage collector)", "(root)"}
+
+
+def script_time(browser, url, seconds):
+    """The page's script and wasm a frame on its main thread (the self time
+    of every function the sampling profiler saw), in seconds."""
+    browser.open(url)
+    browser.wait_for_frames(30)
+    browser.call("Profiler.enable")
+    browser.call("Profiler.setSamplingInterval", interval=100)
+    frames0 = browser.frames()
+    browser.call("Profiler.start")
+    time.sleep(seconds)
+    profile = browser.call("Profiler.stop")["profile"]
+    frames = max(browser.frames() - frames0, 1)
+    browser.call("Profiler.disable")
+    names = {n["id"]: n["callFrame"]["functionName"] for n in profile["nodes"]}
+    # timeDeltas[i] is the time before sample i: sample i ran until i + 1.
+    deltas = profile["timeDeltas"][1:] + [0]
+    micros = sum(d for node, d in zip(profile["samples"], deltas) if names[node] not in NOT_SCRIPT)
+    return micros / 1e6 / frames
 
 
 # A page of the scene's size that clears its canvas each frame and draws
@@ -215,8 +257,13 @@ def main():
             print(f"page size {total / 1024:.1f} KB ({total} bytes): "
                   + ", ".join(f"{name} {size}" for name, size in files))
             times = first_frames(browser, server.url, args.loads)
-            print(f"load to first frame: median {statistics.median(times):.0f} ms, "
+            print(f"folder, load to first frame: median {statistics.median(times):.0f} ms, "
                   f"min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
+            one = os.path.getsize(devtools.one_file())
+            print(f"one file quellmoor.html: {one / 1024:.1f} KB ({one} bytes)")
+            times = one_file_first_frames(browser, args.loads)
+            print(f"one file from disk, load to first frame: median {statistics.median(times):.0f} "
+                  f"ms, min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
             fps, per_kind = page_rate(browser, server.url, args.seconds)
             print(f"page: {fps:.1f} fps, {sum(per_kind.values()) * 1000:.2f} ms CPU a frame "
                   "(whole browser: " + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
@@ -226,6 +273,11 @@ def main():
                   f"{sum(empty_kind.values()) * 1000:.2f} ms CPU a frame (whole browser: "
                   + ", ".join(f"{kind} {cpu * 1000:.2f}" for kind, cpu
                               in sorted(empty_kind.items())) + ")")
+            script = script_time(browser, server.url, args.seconds)
+            print(f"page's own work a frame: {(outside_gpu(per_kind) - outside_gpu(empty_kind)) * 1000:.2f}"
+                  f" ms (outside the GPU process, {outside_gpu(per_kind) * 1000:.2f} ms, less the "
+                  f"empty page's, {outside_gpu(empty_kind) * 1000:.2f} ms); its script and wasm "
+                  f"{script * 1000:.2f} ms (DevTools' profiler)")
     finally:
         server.close()
 

@@ -28,14 +28,17 @@ EMSCRIPTEN_KEEPALIVE int quellmoor_start(const std::uint8_t* ground, std::size_t
                                          const std::uint8_t* sky, std::size_t skySize,
                                          double pinnedClockMs) {
   if (page) return 1;
+  // The pictures first: one that is no picture stops the start (an
+  // exception, which reaches the page's script) before the display listens
+  // to the page's events.
+  framework::TDIB groundPicture, skyPicture;
+  groundPicture.LoadFromFile(ground, groundSize);
+  skyPicture.LoadFromFile(sky, skySize);
   std::unique_ptr<web::TWebDisplay> display = web::TWebDisplay::Open("#canvas");
   if (!display) return 0;
   if (pinnedClockMs >= 0) {
     web::PinWebClock(static_cast<std::uint32_t>(static_cast<std::uint64_t>(pinnedClockMs)));
   }
-  framework::TDIB groundPicture, skyPicture;
-  groundPicture.LoadFromFile(ground, groundSize);
-  skyPicture.LoadFromFile(sky, skySize);
   page = std::make_unique<web::TWebPage>(std::move(display), groundPicture, skyPicture);
   // 0 frames a second: on requestAnimationFrame.
   emscripten_set_main_loop(AnimationFrame, 0, 0);

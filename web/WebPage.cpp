@@ -19,6 +19,9 @@ TWebPage::TWebPage(std::unique_ptr<TWebDisplay> display, const framework::TDIB& 
   textures_[0] = std::make_unique<framework::TDirect3DTexture2>(*display_, ground_, false);
   textures_[1] = std::make_unique<framework::TDirect3DTexture2>(*display_, sky_, false);
   display_->Textures().MakeDeviceTextures(*textureDevice_);
+  // Again whenever the display makes its device again, after the context
+  // was lost and came back.
+  display_->OnInitializeSurface = [this] { InitializeSurface(); };
   InitializeSurface();
   display_->Textures().LoadPictures();
 }

@@ -2,7 +2,8 @@
 // build's main window: it owns the display component, the two texture
 // objects and the scene's geometry, and calls the scene at the same moments
 // (textures made, surface set up, pictures loaded, frames, surface set up
-// again at a new size).
+// again at a new size and when the display comes back after its context
+// was lost).
 #pragma once
 
 #include <cstdint>

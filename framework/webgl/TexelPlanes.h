@@ -1,6 +1,8 @@
 // TTexelCorners: the triangles of a textured draw, corner by corner, each
-// corner carrying what the fragment shader needs to find a pixel's texture
-// coordinate from the triangle's own corners (see WebGLProgram.cpp).
+// corner carrying its whole triangle (the three positions and texture
+// coordinates, in the triangle's winding), from which the vertex shader
+// finds the planes of the triangle's texture coordinates and the fragment
+// shader a pixel's texture coordinate (see WebGLProgram.cpp).
 //
 // Why: a rasteriser snaps the corners to its grid of sub-pixel positions
 // before it interpolates the texture coordinates, and the texel a pixel
@@ -8,59 +10,68 @@
 // the native hack's) has 256 steps per pixel; SwiftShader, which draws WebGL
 // in the headless browser, fewer. Near the horizon a texel is less than a
 // pixel wide, and there such a snap picks a neighbouring texel in about one
-// pixel of a hundred. Computed here from the corners as they are, the texel
-// is the one an exact interpolation picks, as near as float arithmetic can.
+// pixel of a hundred. Found from the corners as they are, the texel is the
+// one an exact interpolation picks, as near as float arithmetic can.
 //
-// The corners' window positions are homogeneous, (X, Y, w) with X = x sx + w
-// ox, and relative to an anchor, the window position of the corner nearest
-// the eye (largest w, so that triangles cut by the near plane work too). For
-// a pixel p = (X - anchor, Y - anchor, 1), with r_i = c_j x c_k for the
-// corners i, j, k in turn, the perspective-correct barycentric weights are
-// proportional to r_i . p; so the texture coordinate is
-//   anchor's (u, v) + (U . p, V . p) / (S . p),
-// with S = sum r_i, U = sum (u_i - u_anchor) r_i and V the same for v.
+// Why here and not per frame: what a corner carries depends only on the
+// vertices and indices drawn, which the scene prepares once at its surface
+// set-up; the transforms, which change every frame, are the shader's. So
+// the corners are made again only when a draw's vertices, indices or form
+// differ from what they were made of, and each frame only the lit colours
+// are gathered corner by corner.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-#include "framework/fixedfunction/Transforms.h"
-#include "scene/Device.h"
 
 namespace framework {
 
 // One corner, as the shaders' attributes read it.
 struct TTexelCorner {
   float position[3];
-  float colour[4];
-  float s[3], u[3], v[3];
-  float anchor[4];  // window x, y and texture u, v of the anchor
+  float corner[3][3];  // the triangle's positions, in its winding
+  float texel[3][2];   // and their texture coordinates
+};
+
+// One textured draw: triangles (GL_TRIANGLES) or a strip
+// (GL_TRIANGLE_STRIP) of vertices each `stride` bytes, position at 0 and
+// texture coordinates at `texCoord` bytes, taken in the order of `indices`
+// (none: in turn).
+struct TTexelDraw {
+  bool strip = false;
+  const void* vertices = nullptr;
+  std::uint32_t vertexCount = 0;
+  int stride = 0;
+  int texCoord = 0;
+  const std::uint16_t* indices = nullptr;
+  std::uint32_t indexCount = 0;
 };
 
 class TTexelCorners {
  public:
-  // Where clip coordinates land in GL window coordinates (the viewport).
-  void SetWindow(const TGLRect& viewport);
+  // Whether these corners were made of this very draw: the same vertices
+  // and indices in the same place, with the same bytes in them.
+  bool MadeOf(const TTexelDraw& draw) const;
+  bool SamePlace(const TTexelDraw& draw) const {
+    return draw.vertices == draw_.vertices && draw.indices == draw_.indices;
+  }
 
-  // Clip coordinates of `count` positions (x, y, z of a vertex each
-  // `stride` bytes) under `matrix`, the product of all the transforms.
-  void Transform(const scene::D3DMATRIX& matrix, const void* vertices, int stride,
-                 std::uint32_t count);
+  // Makes the corners of the draw's triangles (those whose indices lie
+  // within the vertices), keeping a copy of what they are made of.
+  void Make(const TTexelDraw& draw);
 
-  // Appends the triangle of vertices a, b, c (in its winding) with their
-  // texture coordinates (at `texCoord` bytes into each vertex) and lit
-  // colours (4 floats a vertex).
-  void AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, const void* vertices,
-                   int stride, int texCoord, const float* colours);
+  // The lit colours of the corners, from their vertices' (4 floats a vertex).
+  const std::vector<float>& CornerColours(const float* vertexColours);
 
-  // Starts a new draw: no corners, the transformed positions kept.
-  void Clear() { corners_.clear(); }
   const std::vector<TTexelCorner>& Corners() const { return corners_; }
 
  private:
-  double sx_ = 1, sy_ = 1, ox_ = 0, oy_ = 0;
-  std::vector<double> clip_;  // x, y, w of each transformed position
+  TTexelDraw draw_;
+  std::vector<unsigned char> vertexBytes_;
+  std::vector<std::uint16_t> indexCopy_;
   std::vector<TTexelCorner> corners_;
+  std::vector<std::uint32_t> cornerVertex_;  // the vertex of each corner
+  std::vector<float> colours_;
 };
 
 }  // namespace framework

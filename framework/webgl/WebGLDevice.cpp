@@ -13,16 +13,26 @@ namespace framework {
 QM_CHECK_GL_PRIMITIVES();
 
 TWebGLDevice::TWebGLDevice() : program_(std::make_unique<TWebGLProgram>()) {
-  GLuint buffers[3];
-  glGenBuffers(3, buffers);
-  vertexBuffer_ = buffers[0];
-  colourBuffer_ = buffers[1];
-  indexBuffer_ = buffers[2];
+  cornerSets_.reserve(MaxCornerSets);
+  vertexBuffer_ = MakeBuffer();
+  colourBuffer_ = MakeBuffer();
+  indexBuffer_ = MakeBuffer();
 }
 
 TWebGLDevice::~TWebGLDevice() {
-  const GLuint buffers[3] = {vertexBuffer_, colourBuffer_, indexBuffer_};
-  glDeleteBuffers(3, buffers);
+  for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_}) DeleteBuffer(buffer);
+  for (const TCornerSet& set : cornerSets_) DeleteBuffer(set.buffer);
+}
+
+GLuint TWebGLDevice::MakeBuffer() {
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  return buffer;
+}
+
+void TWebGLDevice::DeleteBuffer(GLuint buffer) {
+  // Buffers lost with their context are gone already.
+  if (glIsBuffer(buffer)) glDeleteBuffers(1, &buffer);
 }
 
 void TWebGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
@@ -165,10 +175,13 @@ bool TWebGLDevice::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* v
   const bool textured = TexturedTriangles(mode, layout);
   program_->SetTextured(textured);
   if (textured) {
-    corners_.SetWindow(GLViewportRect(viewport_, surfaceHeight_));
-    corners_.Transform(Multiply(modelView, GLProjection(projection_, viewport_)), vertices,
-                       layout.stride, vertexCount);
-    corners_.Clear();
+    const TGLRect rect = GLViewportRect(viewport_, surfaceHeight_);
+    const float window[4] = {static_cast<float>(rect.width / 2.0),
+                             static_cast<float>(rect.height / 2.0),
+                             static_cast<float>(rect.x + rect.width / 2.0),
+                             static_cast<float>(rect.y + rect.height / 2.0)};
+    const scene::D3DMATRIX clip = Multiply(modelView, GLProjection(projection_, viewport_));
+    program_->SetCorners(&clip._11, window);
   }
   return true;
 }
@@ -176,10 +189,7 @@ bool TWebGLDevice::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* v
 void TWebGLDevice::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
                                 int stride, const std::uint16_t* indices,
                                 std::uint32_t indexCount) {
-  for (GLuint slot : {TWebGLProgram::PlaneS, TWebGLProgram::PlaneU, TWebGLProgram::PlaneV,
-                      TWebGLProgram::Anchor}) {
-    glDisableVertexAttribArray(slot);
-  }
+  CornerAttributes(false);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
                GL_STREAM_DRAW);
@@ -198,31 +208,70 @@ void TWebGLDevice::DrawVertices(GLenum mode, const void* vertices, std::uint32_t
   glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
 }
 
-void TWebGLDevice::DrawCorners() {
-  const std::vector<TTexelCorner>& corners = corners_.Corners();
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(TTexelCorner)),
-               corners.data(), GL_STREAM_DRAW);
+void TWebGLDevice::CornerAttributes(bool enable) {
+  if (enable == cornerAttributes_) return;
+  cornerAttributes_ = enable;
+  for (GLuint slot : {TWebGLProgram::Corner0, TWebGLProgram::Corner1, TWebGLProgram::Corner2,
+                      TWebGLProgram::Texel01, TWebGLProgram::Texel2}) {
+    if (enable) {
+      glEnableVertexAttribArray(slot);
+    } else {
+      glDisableVertexAttribArray(slot);
+    }
+  }
+}
+
+TWebGLDevice::TCornerSet& TWebGLDevice::CornersOf(const TTexelDraw& draw) {
+  for (TCornerSet& set : cornerSets_) {
+    if (set.corners.SamePlace(draw)) return set;
+  }
+  // A draw of vertices in a new place: a set of its own while there are
+  // few, else the set used longest ago.
+  if (cornerSets_.size() < MaxCornerSets) {
+    cornerSets_.emplace_back();
+    cornerSets_.back().buffer = MakeBuffer();
+    return cornerSets_.back();
+  }
+  TCornerSet& set = cornerSets_[nextCornerSet_];
+  nextCornerSet_ = (nextCornerSet_ + 1) % MaxCornerSets;
+  set.corners = TTexelCorners();
+  return set;
+}
+
+void TWebGLDevice::DrawCorners(const TTexelDraw& draw) {
+  TCornerSet& set = CornersOf(draw);
+  glBindBuffer(GL_ARRAY_BUFFER, set.buffer);
+  if (!set.corners.MadeOf(draw)) {
+    set.corners.Make(draw);
+    const std::vector<TTexelCorner>& corners = set.corners.Corners();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(TTexelCorner)),
+                 corners.data(), GL_STATIC_DRAW);
+  }
   constexpr GLsizei stride = sizeof(TTexelCorner);
   auto at = [](std::size_t offset) {
     return reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset));
   };
+  CornerAttributes(true);
   glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, stride,
                         at(offsetof(TTexelCorner, position)));
-  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(TTexelCorner, colour)));
-  const std::pair<GLuint, std::size_t> planes[] = {
-      {TWebGLProgram::PlaneS, offsetof(TTexelCorner, s)},
-      {TWebGLProgram::PlaneU, offsetof(TTexelCorner, u)},
-      {TWebGLProgram::PlaneV, offsetof(TTexelCorner, v)}};
-  for (const auto& [slot, offset] : planes) {
-    glEnableVertexAttribArray(slot);
+  const std::pair<GLuint, std::size_t> corners[] = {
+      {TWebGLProgram::Corner0, offsetof(TTexelCorner, corner[0])},
+      {TWebGLProgram::Corner1, offsetof(TTexelCorner, corner[1])},
+      {TWebGLProgram::Corner2, offsetof(TTexelCorner, corner[2])}};
+  for (const auto& [slot, offset] : corners) {
     glVertexAttribPointer(slot, 3, GL_FLOAT, GL_FALSE, stride, at(offset));
   }
-  glEnableVertexAttribArray(TWebGLProgram::Anchor);
-  glVertexAttribPointer(TWebGLProgram::Anchor, 4, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(TTexelCorner, anchor)));
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(corners.size()));
+  glVertexAttribPointer(TWebGLProgram::Texel01, 4, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(TTexelCorner, texel[0])));
+  glVertexAttribPointer(TWebGLProgram::Texel2, 2, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(TTexelCorner, texel[2])));
+
+  const std::vector<float>& colours = set.corners.CornerColours(colours_.data());
+  glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)),
+               colours.data(), GL_STREAM_DRAW);
+  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(colours.size() / 4));
 }
 
 void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
@@ -248,28 +297,20 @@ void TWebGLDevice::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
     DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
     return;
   }
-  const auto vertex = [indices](std::uint32_t k) -> std::uint32_t {
-    return indices != nullptr ? indices[k] : k;
-  };
-  for (std::uint32_t i = 0; i + 2 < indexCount; i += (mode == GL_TRIANGLES ? 3 : 1)) {
-    AddTriangle(mode, i, vertex(i), vertex(i + 1), vertex(i + 2), vertices, vertexCount, layout);
-  }
-  DrawCorners();
+  TTexelDraw draw;
+  draw.strip = mode == GL_TRIANGLE_STRIP;
+  draw.vertices = vertices;
+  draw.vertexCount = vertexCount;
+  draw.stride = layout.stride;
+  draw.texCoord = layout.texCoord;
+  draw.indices = indices;
+  draw.indexCount = indexCount;
+  DrawCorners(draw);
 }
 
 bool TWebGLDevice::TexturedTriangles(GLenum mode, const TVertexLayout& layout) const {
   return textured_ && layout.texCoord >= 0 &&
          (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
-}
-
-void TWebGLDevice::AddTriangle(GLenum mode, std::uint32_t i, std::uint32_t a, std::uint32_t b,
-                               std::uint32_t c, const void* vertices, std::uint32_t vertexCount,
-                               const TVertexLayout& layout) {
-  if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
-  // Every other triangle of a strip runs the other way round; swapped
-  // back, it keeps the winding that culling sees.
-  if (mode == GL_TRIANGLE_STRIP && i % 2 == 1) std::swap(a, b);
-  corners_.AddTriangle(a, b, c, vertices, layout.stride, layout.texCoord, colours_.data());
 }
 
 }  // namespace framework

@@ -9,9 +9,10 @@
 // inside a rectangle, dithering and the three cull modes; light the vertices
 // of each draw on the CPU as Direct3D 7 does (TVertexLighting), and draw
 // them from buffers, indexed or not (textured triangles corner by corner,
-// with the planes of their texture coordinates, see TTexelCorners), Gouraud-shaded, depth-tested (less or
-// equal, as Direct3D), with stage 0's texture modulated by the lit colour,
-// or without a texture when none is bound.
+// each corner carrying its triangle, from which the shaders find the planes
+// of its texture coordinates, see TTexelCorners), Gouraud-shaded,
+// depth-tested (less or equal, as Direct3D), with stage 0's texture
+// modulated by the lit colour, or without a texture when none is bound.
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
@@ -20,6 +21,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -41,7 +43,9 @@ class TWebGLProgram;
 
 class TWebGLDevice final : public scene::TDirect3DDevice {
  public:
-  // Makes the shaders and buffers in the current context.
+  // Makes the shaders and buffers in the current context. A device whose
+  // context was lost is dropped and a new one made when the context is
+  // back: what it made on the context went with it.
   TWebGLDevice();
   ~TWebGLDevice() override;
   TWebGLDevice(const TWebGLDevice&) = delete;
@@ -83,10 +87,19 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
   // Textured triangles are drawn corner by corner (TTexelCorners), the
   // rest from the vertices and their colours as they are.
   bool TexturedTriangles(GLenum mode, const TVertexLayout& layout) const;
-  void AddTriangle(GLenum mode, std::uint32_t i, std::uint32_t a, std::uint32_t b,
-                   std::uint32_t c, const void* vertices, std::uint32_t vertexCount,
-                   const TVertexLayout& layout);
-  void DrawCorners();
+  // The corners of textured triangles: a set for each place vertices are
+  // drawn from, with its buffer, made again only when what it was made of
+  // changed (see TTexelCorners); each draw loads only the lit colours.
+  struct TCornerSet {
+    TTexelCorners corners;
+    GLuint buffer = 0;
+  };
+  static constexpr std::size_t MaxCornerSets = 4;
+  static GLuint MakeBuffer();
+  static void DeleteBuffer(GLuint buffer);
+  TCornerSet& CornersOf(const TTexelDraw& draw);
+  void DrawCorners(const TTexelDraw& draw);
+  void CornerAttributes(bool enable);
   void DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount, int stride,
                     const std::uint16_t* indices, std::uint32_t indexCount);
 
@@ -100,7 +113,9 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
   scene::D3DMATRIX view_{};
   scene::D3DMATRIX projection_{};
   TVertexLighting lighting_;
-  TTexelCorners corners_;
+  std::vector<TCornerSet> cornerSets_;
+  std::size_t nextCornerSet_ = 0;
+  bool cornerAttributes_ = false;
   // The lit colours of the draw in hand; grows to the largest draw, then
   // is reused, so frames allocate nothing.
   std::vector<float> colours_;

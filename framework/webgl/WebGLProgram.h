@@ -5,8 +5,9 @@
 // projection matrix (each as Direct3D stores it, which GL reads as its own
 // transpose, see Transforms.h); pass on the colour lit on the CPU, and
 // modulate it with stage 0's texture when one is bound (the texture's
-// sampling, nearest and repeated, is the texture object's); points one
-// pixel wide.
+// sampling, nearest and repeated, is the texture object's), at the texture
+// coordinate found from the planes of the pixel's triangle, which the vertex
+// shader finds from the triangle each corner carries; points one pixel wide.
 // Deliberately does not: light anything (TVertexLighting does, on the CPU),
 // fog, alpha test or blending, which the scene never turns on.
 #pragma once
@@ -20,10 +21,12 @@ class TWebGLProgram {
   // The attribute slots the device feeds.
   static constexpr GLuint Position = 0;
   static constexpr GLuint Colour = 1;
-  static constexpr GLuint PlaneS = 2;
-  static constexpr GLuint PlaneU = 3;
-  static constexpr GLuint PlaneV = 4;
-  static constexpr GLuint Anchor = 5;
+  // A textured triangle's corners and texture coordinates (TTexelCorner).
+  static constexpr GLuint Corner0 = 2;
+  static constexpr GLuint Corner1 = 3;
+  static constexpr GLuint Corner2 = 4;
+  static constexpr GLuint Texel01 = 5;
+  static constexpr GLuint Texel2 = 6;
 
   // Compiles and links the shaders; throws EWebGLError when the context
   // refuses them.
@@ -36,11 +39,16 @@ class TWebGLProgram {
   // Matrices as Direct3D stores them, 16 floats row by row.
   void SetModelView(const float* m) const;
   void SetProjection(const float* m) const;
+  // For textured triangles: the product of all the transforms (Direct3D's
+  // order), and where clip coordinates land in window coordinates
+  // (half the viewport's width and height, and its centre).
+  void SetCorners(const float* clip, const float* window) const;
   void SetTextured(bool textured) const;
 
  private:
   GLuint program_ = 0;
-  GLint modelView_ = -1, projection_ = -1, textured_ = -1, texture_ = -1;
+  GLint modelView_ = -1, projection_ = -1, clip_ = -1, window_ = -1, textured_ = -1,
+        texture_ = -1;
 };
 
 }  // namespace framework

@@ -16,10 +16,27 @@ namespace {
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// A texture object sampled as Direct3D samples by default: the nearest
+// texel, repeated. 0 when the context makes none.
+GLuint MakeTextureObject() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return name;
+}
+
 class TWebGLTexture final : public TDeviceTexture {
  public:
   explicit TWebGLTexture(GLuint name) { surface_.name = name; }
-  ~TWebGLTexture() override { glDeleteTextures(1, &surface_.name); }
+  ~TWebGLTexture() override {
+    // A texture object lost with its context is gone already.
+    if (glIsTexture(surface_.name)) glDeleteTextures(1, &surface_.name);
+  }
   TWebGLTexture(const TWebGLTexture&) = delete;
   TWebGLTexture& operator=(const TWebGLTexture&) = delete;
 
@@ -35,7 +52,11 @@ class TWebGLTexture final : public TDeviceTexture {
     return true;
   }
 
-  void Restore() override {}
+  // The context was lost and is back: the texture object went with it and
+  // is made again, empty; the picture goes in again on the next Load.
+  void Restore() override {
+    if (!glIsTexture(surface_.name)) surface_.name = MakeTextureObject();
+  }
 
   scene::TTextureSurface* AddRefSurface() override {
     ++references_;
@@ -57,14 +78,8 @@ class TWebGLTextureDevice final : public TTextureDevice {
     if (picture.Empty() || !PowerOfTwo(picture.Width()) || !PowerOfTwo(picture.Height())) {
       throw EDirect3DTextureError();
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = MakeTextureObject();
     if (name == 0) throw EDirect3DTextureError();
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     return std::make_unique<TWebGLTexture>(name);
   }
 };

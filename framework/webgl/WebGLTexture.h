@@ -5,10 +5,11 @@
 // channel (which holds the picture's 256 colours exactly), sampled at the
 // nearest texel and repeated, as Direct3D samples by default; put the
 // picture in opaque, texel row 0 from the picture's top row.
+// After the WebGL context was lost and came back, Restore makes the texture
+// object again, and the texture list puts the picture in again.
 // Deliberately does not: mipmaps, colour keys, or pictures whose sides are
 // not powers of two (WebGL 1 repeats only those; such a picture is an
-// EDirect3DTextureError), and nothing is ever restored: a lost WebGL
-// context is not brought back.
+// EDirect3DTextureError).
 #pragma once
 
 #include <GLES2/gl2.h>

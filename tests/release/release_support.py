@@ -38,6 +38,10 @@ def zip_path():
     return os.path.join(dist(), f"Quellmoor-{version()}-win64.zip")
 
 
+def web_zip_path():
+    return os.path.join(dist(), f"Quellmoor-{version()}-web.zip")
+
+
 def deb_path():
     arch = run("dpkg", "--print-architecture").strip()
     return os.path.join(dist(), f"{PACKAGE}_{version()}_{arch}.deb")

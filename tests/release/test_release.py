@@ -166,18 +166,19 @@ class Reproducible(unittest.TestCase):
 
     def test_packing_again_later_elsewhere_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory(dir=harness.work_dir()) as again:
-            rs.run(os.path.join(rs.SOURCE_ROOT, "tools", "release", "package.sh"),
-                   rs.release_build(), again,
-                   env=dict(os.environ, SOURCE_DATE_EPOCH=str(rs.source_date_epoch())))
+            for step in ("package.sh", "web.sh"):
+                rs.run(os.path.join(rs.SOURCE_ROOT, "tools", "release", step),
+                       rs.release_build(), again,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(rs.source_date_epoch())))
             for name in sorted(os.listdir(rs.dist())):
                 with self.subTest(name):
                     self.assertEqual(rs.read(os.path.join(again, name)),
                                      rs.read(os.path.join(rs.dist(), name)))
 
-    def test_sums_cover_both_files(self):
+    def test_sums_cover_every_file(self):
         sums = rs.read(os.path.join(rs.dist(), "SHA256SUMS")).decode()
         expected = "".join(f"{hashlib.sha256(rs.read(p)).hexdigest()}  {os.path.basename(p)}\n"
-                           for p in (rs.zip_path(), rs.deb_path()))
+                           for p in (rs.zip_path(), rs.deb_path(), rs.web_zip_path()))
         self.assertEqual(sums, expected)
 
 

@@ -44,6 +44,37 @@ def site_dir():
     return path
 
 
+def one_file():
+    """quellmoor.html, the page as one file, which the build writes beside site/."""
+    path = os.path.join(os.path.dirname(os.path.abspath(site_dir())), "quellmoor.html")
+    if not os.path.isfile(path):
+        raise AssertionError(f"the build wrote no {path}")
+    return path
+
+
+def file_url(path):
+    return "file://" + urllib.request.pathname2url(os.path.abspath(path))
+
+
+@contextlib.contextmanager
+def site_copy(changes):
+    """A copy of the built folder with some of its files taken out (None)
+    or given other bytes: {name: None or bytes}."""
+    folder = tempfile.mkdtemp(prefix="quellmoor-site-")
+    try:
+        shutil.copytree(site_dir(), folder, dirs_exist_ok=True)
+        for name, data in changes.items():
+            path = os.path.join(folder, name)
+            if data is None:
+                os.remove(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(data)
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
@@ -161,6 +192,19 @@ class Browser:
             raise AssertionError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
+    def uncaught(self):
+        """What the page threw and nobody caught (exceptions and promise
+        rejections) since the events were last cleared."""
+        self.evaluate("0")  # takes in the events sent until now
+        return [e["params"]["exceptionDetails"].get("exception", {}).get("description")
+                or e["params"]["exceptionDetails"].get("text")
+                for e in self.events if e["method"] == "Runtime.exceptionThrown"]
+
+    def shown_text(self, element_id):
+        """The text of the page's element with this id, None while it is hidden."""
+        return self.evaluate(f"(e => e.hidden ? null : e.textContent)"
+                             f"(document.getElementById('{element_id}'))")
+
     def frames(self):
         """Frames the scene has presented, 0 before it starts (or with no page)."""
         value = self.evaluate("window.quellmoor ? window.quellmoor.frames() : 0")
@@ -183,7 +227,7 @@ class Browser:
         try:
             harness.wait_until(lambda: self.evaluate("document.visibilityState") == "hidden",
                                harness.START_TIMEOUT, "the page to be hidden")
-            yield
+            yield None  # no animation frames to count: Chromium runs none
         finally:
             self.call("Target.closeTarget", targetId=other)
             self.call("Target.activateTarget", targetId=self.target)

@@ -8,6 +8,9 @@ import harness
 from page_case import PageCase
 
 FULL_SCREEN = "document.fullscreenElement !== null"
+# The pointer over the full-screen element, and over the page's canvas.
+CURSORS = ("[document.fullscreenElement || document.documentElement, "
+           "document.getElementById('canvas')].map(e => getComputedStyle(e).cursor)")
 
 
 class FullScreen(PageCase):
@@ -19,6 +22,8 @@ class FullScreen(PageCase):
         how()
         harness.wait_until(self.full_screen, harness.START_TIMEOUT, "full screen")
         self.scene("full-screen")
+        self.assertEqual(self.browser.evaluate(CURSORS), ["none", "none"],
+                         "the pointer shows in full screen")
 
     def test_full_screen_comes_on_a_key_or_a_click_and_ends_on_the_next(self):
         press_a = lambda: self.browser.key("a", "KeyA", text="a")
@@ -42,6 +47,8 @@ class FullScreen(PageCase):
                 harness.wait_until(lambda: not self.full_screen(), harness.START_TIMEOUT,
                                    "the end of full screen")
                 self.scene("back")
+                self.assertEqual(self.browser.evaluate(CURSORS), ["auto", "auto"],
+                                 "the pointer stays hidden after full screen")
 
     def test_a_plain_tab_neither_asks_for_full_screen_nor_leaves_it(self):
         tab = lambda: self.browser.key("Tab", "Tab")

@@ -2,11 +2,31 @@
 SwiftShader), used as a person would: open it, watch the scene turn, pin
 its clock, ask for the frame rate, hide it behind another tab."""
 
+import contextlib
 import unittest
 
 import harness
 import test_same_picture as native
 from page_case import PageCase
+
+
+HIDE_IN_PLACE = """
+  Object.defineProperty(document, "hidden", {configurable: true, get: () => true});
+  Object.defineProperty(document, "visibilityState", {configurable: true, get: () => "hidden"});
+  window.animationFramesWhileHidden = 0;
+  requestAnimationFrame(function count() {
+    window.animationFramesWhileHidden++;
+    if (document.hidden) requestAnimationFrame(count);
+  });
+  document.dispatchEvent(new Event("visibilitychange"));
+  0
+"""
+SHOW_IN_PLACE = """
+  delete document.hidden;
+  delete document.visibilityState;
+  document.dispatchEvent(new Event("visibilitychange"));
+  0
+"""
 
 
 class WebPage(PageCase):
@@ -38,13 +58,34 @@ class WebPage(PageCase):
         self.assertGreater(1 - native.matching_share(first, other), 0.2)
 
     def test_it_draws_nothing_while_the_page_is_hidden(self):
-        self.open()
-        with self.browser.behind_another_tab():
-            frames = self.browser.frames()
-            self.assertTrue(harness.stays_alive(lambda: self.browser.frames() == frames, 2.0),
-                            "frames were drawn while the page was hidden")
-        self.browser.wait_for_frames_after(3)
-        self.scene("shown-again")
+        # Behind another tab, as a person hides it (where Chromium stops the
+        # animation frames by itself), and told it is hidden while its
+        # animation frames go on (as other browsers and embedders do), so
+        # that only the page's own check can keep it from drawing.
+        for how, hidden in (("behind another tab", self.browser.behind_another_tab),
+                            ("hidden, its animation frames going on", self.hidden_in_place)):
+            with self.subTest(how):
+                self.open()
+                with hidden() as animation_frames:
+                    frames = self.browser.frames()
+                    self.assertTrue(
+                        harness.stays_alive(lambda: self.browser.frames() == frames, 2.0),
+                        "frames were drawn while the page was hidden")
+                    if animation_frames:
+                        self.assertGreater(animation_frames(), 10, "no animation frames ran")
+                self.browser.wait_for_frames_after(3)
+                self.scene("shown-again")
+
+    @contextlib.contextmanager
+    def hidden_in_place(self):
+        """The document says it is hidden (document.hidden, visibilityState
+        and a visibilitychange event) while the page stays in front; yields
+        the count of animation frames since."""
+        self.browser.evaluate(HIDE_IN_PLACE)
+        try:
+            yield lambda: self.browser.evaluate("window.animationFramesWhileHidden")
+        finally:
+            self.browser.evaluate(SHOW_IN_PLACE)
 
     def test_the_frame_rate_shows_when_asked(self):
         for query, shown in (("?fps", True), ("?fps=1&clock_ms=5", True), ("", False)):

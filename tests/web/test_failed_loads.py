@@ -1,0 +1,63 @@
+"""Every part of the page that does not come says so in one sentence,
+and none ends in an uncaught exception or promise rejection: the pictures,
+quellmoor.js, quellmoor.wasm, a picture that is no picture (the scene stops
+at its start), and the folder opened from disk, where the browser refuses
+every fetch."""
+
+import unittest
+
+import devtools
+import harness
+
+NOT_FOUND = "404 File not found"
+
+
+class FailedLoads(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = devtools.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def sentence_of(self, url):
+        self.browser.events.clear()
+        self.browser.open(url)
+        text = harness.wait_until(lambda: self.browser.shown_text("message"),
+                                  harness.START_TIMEOUT, f"a sentence on {url}")
+        self.assertTrue(self.browser.evaluate("document.getElementById('canvas').hidden"))
+        self.assertEqual(self.browser.frames(), 0)
+        self.assertEqual(self.browser.uncaught(), [])
+        return text
+
+    def test_each_part_that_does_not_come_says_so(self):
+        cases = [
+            ("no ground picture", {"tex1.bmp": None},
+             f"The pictures could not be loaded (tex1.bmp: {NOT_FOUND})."),
+            ("no sky picture", {"tex2.bmp": None},
+             f"The pictures could not be loaded (tex2.bmp: {NOT_FOUND})."),
+            ("no quellmoor.js", {"quellmoor.js": None}, "quellmoor.js could not be loaded."),
+            ("no quellmoor.wasm", {"quellmoor.wasm": None},
+             f"The scene could not be loaded (quellmoor.wasm: {NOT_FOUND})."),
+            ("a sky that is no picture", {"tex2.bmp": b"GIF89a" + bytes(100)},
+             "Quellmoor stopped: the scene could not start."),
+        ]
+        for what, changes, sentence in cases:
+            with self.subTest(what), devtools.site_copy(changes) as folder:
+                server = devtools.Server(folder)
+                try:
+                    self.assertEqual(self.sentence_of(server.url), sentence)
+                finally:
+                    server.close()
+
+    def test_the_folder_opened_from_disk_points_to_the_one_file(self):
+        url = devtools.file_url(f"{devtools.site_dir()}/index.html")
+        self.assertEqual(self.sentence_of(url),
+                         "Opened from a file, this page cannot load the scene: open "
+                         "quellmoor.html instead, or put this folder on a web server.")
+
+
+if __name__ == "__main__":
+    unittest.main()
