@@ -205,7 +205,9 @@ TFpsImage ComposeFpsImage(const TFpsLines& lines, TFpsFont& font) {
     put(lines[i].first, Pad, baseline);
     put(lines[i].second, Pad + valueX, baseline);
   }
-  // White ink over a black outline, the ink grown by a pixel each way.
+  // White ink over a black outline: the ink grown by a pixel each way, and
+  // solid wherever it is half inked or more, so that nothing under it
+  // shows next to the white.
   image.rgba.resize(static_cast<std::size_t>(image.width * image.height) * 4);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
@@ -218,6 +220,7 @@ TFpsImage ComposeFpsImage(const TFpsLines& lines, TFpsFont& font) {
           }
         }
       }
+      outline = std::min(255, 2 * outline);
       const int white = ink[static_cast<std::size_t>(y * image.width + x)];
       const int alpha = white + (255 - white) * outline / 255;
       std::uint8_t* pixel =
