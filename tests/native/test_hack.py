@@ -276,9 +276,13 @@ class OwnWindow(unittest.TestCase):
     def start(self, *args):
         # By default 1280x720, at the screen's top left.
         hack = self.x.hack("-window", *args)
-        hack_harness.wait_for_picture(self.x.screenshot,
-                                      lambda i: ds.scene_faults(crop(i, (0, 0, 1024, 720), "window")),
-                                      "the scene in its window")
+        try:
+            hack_harness.wait_for_picture(
+                self.x.screenshot, lambda i: ds.scene_faults(crop(i, (0, 0, 1024, 720), "window")),
+                "the scene in its window")
+        except BaseException:
+            hack.kill()
+            raise
         return hack
 
     def test_q_escape_ctrl_c_and_the_close_box_end_it(self):
@@ -346,12 +350,13 @@ class OwnWindow(unittest.TestCase):
 
     def test_visual_makes_a_window_of_that_visual_and_one_gl_cannot_use_is_one_warning(self):
         visuals = hack_harness.gl_visuals(self.x.display)
-        # A double-buffered one with depth that is not X's default, nor the
-        # one the hack picks by itself.
+        # A double-buffered TrueColor one with depth that is not X's default,
+        # nor the one the hack picks by itself.
         with self.start() as hack:
             best = self.x.window_info(self.x.hack_window())["visual"]
+        depth = next(v["depth"] for v in visuals if v["default"])
         chosen = [v for v in visuals if v["double"] and v["depth_bits"] and not v["default"]
-                  and v["id"] != best]
+                  and v["id"] != best and v["class"] == 4 and v["depth"] == depth]
         self.assertTrue(chosen, visuals)
         for value, visual, said in ((hex(chosen[0]["id"]), chosen[0]["id"], ""),
                                     (str(chosen[-1]["id"]), chosen[-1]["id"], ""),

@@ -6,10 +6,10 @@ installed hack, started as the daemon starts it, draws the scene on an X
 server that runs outside the root and that it reaches through the server's
 abstract socket, photographed from outside.
 
-It needs root (debootstrap, chroot, mounts); the mounts are made in a
-mount namespace of their own, so that they go with the processes in it
-whatever fails. debootstrap's downloads are kept between runs in
-/var/tmp/quellmoor-debootstrap/RELEASE."""
+It needs root (debootstrap, chroot). Nothing is mounted in the root but
+what debootstrap mounts and takes away itself; the root is removed
+afterwards, once nothing is mounted below it. debootstrap's downloads are
+kept between runs in /var/tmp/quellmoor-debootstrap/RELEASE."""
 
 import fcntl
 import os
@@ -53,18 +53,28 @@ def apt_sources(suite):
 
 
 def in_root(root, *command, **kwargs):
-    """Runs `command` in the root, with its /proc, in a mount namespace of
-    its own; a Popen."""
-    script = f'mount -t proc proc "{root}/proc" && exec chroot "{root}" /usr/bin/env -i "$@"'
-    return subprocess.Popen(["unshare", "--mount", "--propagation", "private", "sh", "-c", script,
-                             "sh", PATH, *command], **kwargs)
+    """Runs `command` in the root, with nothing of this machine's
+    environment; a Popen."""
+    return subprocess.Popen(["chroot", root, "/usr/bin/env", "-i", PATH, *command], **kwargs)
+
+
+def remove_root(work, root):
+    """Removes the root, after taking away whatever a debootstrap that was
+    stopped left mounted below it: never through a mount."""
+    def mounted():
+        return [m for m in rs.run("findmnt", "-rn", "-o", "TARGET").split() if m.startswith(root + "/")]
+    for target in sorted(mounted(), key=len, reverse=True):
+        subprocess.run(["umount", "-l", target], check=False)
+    if mounted():
+        raise AssertionError(f"mounts left below {root}: {mounted()}; not removing it")
+    shutil.rmtree(work, ignore_errors=True)
 
 
 class MinimalRoot(unittest.TestCase):
 
     def setUp(self):
         if os.geteuid() != 0:
-            raise unittest.SkipTest("needs root: debootstrap, chroot and mounts")
+            raise unittest.SkipTest("needs root: debootstrap and chroot")
 
     def run_in_root(self, root, log, *command, timeout=600):
         with open(log, "a") as out:
@@ -83,15 +93,15 @@ class MinimalRoot(unittest.TestCase):
         sources = apt_sources(suite)
         mirror = sources[0].split()[1]
         work = tempfile.mkdtemp(prefix="minimal-root-", dir=harness.work_dir())
-        self.addCleanup(shutil.rmtree, work, True)
         root, log = os.path.join(work, "root"), os.path.join(work, "root.log")
+        self.addCleanup(remove_root, work, root)
         cache = os.path.join(CACHE, suite)
         os.makedirs(cache, exist_ok=True)
         # One debootstrap at a time uses the downloads kept.
         with open(os.path.join(CACHE, f"{suite}.lock"), "a") as lock, open(log, "w") as out:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            done = subprocess.run(["unshare", "--mount", "--propagation", "private", "debootstrap",
-                                   "--variant=minbase", f"--cache-dir={cache}", suite, root, mirror],
+            done = subprocess.run(["debootstrap", "--variant=minbase", f"--cache-dir={cache}", suite,
+                                   root, mirror],
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=out, timeout=900)
         with open(log, errors="replace") as f:
             self.assertEqual(done.returncode, 0, f.read()[-3000:])
@@ -127,9 +137,6 @@ class MinimalRoot(unittest.TestCase):
                     hack.wait()
             with open(hack_log) as f:
                 self.assertEqual(f.read(), "")
-        # Nothing of the namespaces' mounts is left to reach through the root.
-        mounts = rs.run("findmnt", "-rn", "-o", "TARGET").split()
-        self.assertEqual([m for m in mounts if m.startswith(root)], [])
 
 
 if __name__ == "__main__":
