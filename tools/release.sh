@@ -8,6 +8,9 @@
 # folder at any time: every time stamp is the last commit's (SOURCE_DATE_EPOCH),
 # the Windows linker writes none, no build path reaches the binaries, and
 # the archives' members are sorted, owned by root and given fixed modes.
+# The package is built by dpkg-buildpackage with debhelper from a Debian
+# source tree laid out in the build folder: the project's files and the
+# debian/ folder made from packaging/debian/.
 #
 # It builds from a clean tree, in a build folder of its own made afresh
 # (build-release/, or QUELLMOOR_RELEASE_BUILD), and refuses a tree with
@@ -31,17 +34,34 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
 
 rm -rf "$build"
-# The native build (the hack, and the release's own files from packaging/),
+# The native configuration (for the release's own files from packaging/),
 # and beside it the Windows build in the folder where the full build keeps
-# it, with the same settings: only the two products are built.
+# it, with the same settings: only the Windows product is built here.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUELLMOOR_WERROR=ON \
   -DCMAKE_INSTALL_PREFIX=/usr
 cmake -S "$root" -B "$build/win" -DCMAKE_BUILD_TYPE=Release -DQUELLMOOR_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 # Which commit and which time the release is of, for the tests to read back.
 echo "$(git -C "$root" rev-parse HEAD) $SOURCE_DATE_EPOCH" >"$build/release-of"
-cmake --build "$build" --target quellmoor -j"$(nproc)"
 cmake --build "$build/win" --target Quellmoor -j"$(nproc)"
+
+# The Debian source tree: the files git has of the tree (with the changes
+# and new files that are not committed, when those are let through), and
+# debian/; dpkg-buildpackage puts the package beside it.
+version=$(cat "$build/packaging/version")
+source=$build/debian-source/quellmoor-$version
+mkdir -p "$source"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+  tar --null -T - -cf -) | tar -xf - -C "$source"
+cp -R "$build/packaging/debian" "$source/debian"
+# The caller's own build options would change the package (nostrip, noopt):
+# these are the release's.
+export DEB_BUILD_OPTIONS="parallel=$(nproc)"
+(cd "$source" && dpkg-buildpackage -b -us -uc >"$build/dpkg-buildpackage.log" 2>&1) || {
+  tail -40 "$build/dpkg-buildpackage.log" >&2
+  exit 1
+}
 
 "$root/tools/release/package.sh" "$build" "$dist"
 cmake --build "$build" --target quellmoor_web && "$root/tools/release/web.sh" "$build" "$dist"

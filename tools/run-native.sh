@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the native XScreenSaver hack
-# (build/xscreensaver/quellmoor) in a window of its own on your display: a
-# key or a mouse button ends it. On a machine without a display it runs the
-# hack for a few seconds on the root window of a private X server instead
-# and writes a screenshot, printing where it is.
+# (build/xscreensaver/quellmoor) in a window of its own on your display: q,
+# Escape, Ctrl-C or the window's close box ends it. On a machine without a
+# display it runs the hack for a few seconds on the root window of a
+# private X server instead and writes a screenshot, printing where it is.
 # Extra arguments are passed to the hack (default: -window).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ hack="$build/xscreensaver/quellmoor"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   args=("$@")
   ((${#args[@]})) || args=(-window)
-  echo "Starting $hack ${args[*]} on $DISPLAY (a key or a mouse button ends it)"
+  echo "Starting $hack ${args[*]} on $DISPLAY (q, Escape, Ctrl-C or the window's close box ends it)"
   exec "$hack" "${args[@]}"
 fi
 

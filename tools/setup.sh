@@ -21,12 +21,15 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # The native XScreenSaver hack: GL (libOpenGL and GLX, which CMake's GL
-  # targets need both) and X11 development files, Mesa's software renderer
-  # (llvmpipe) for GLX on Xvfb.
-  libopengl-dev libglx-dev libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0
+  # targets need both), X11 and Xft development files, Mesa's software
+  # renderer (llvmpipe) for GLX on Xvfb, and the font of its -fps overlay.
+  libopengl-dev libglx-dev libgl-dev libx11-dev libxft-dev libfreetype-dev
+  libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
   # Releases (tools/release.sh) and their tests: git for the commit's time,
-  # dpkg's packaging tools, lintian, zip and unzip.
-  git dpkg-dev lintian zip unzip
+  # the Debian package's build (dpkg-buildpackage with debhelper), lintian,
+  # zip and unzip, and debootstrap for a root with only the package's
+  # dependencies.
+  git dpkg-dev build-essential debhelper lintian zip unzip debootstrap
   # The web page: Emscripten (its JS optimiser needs acorn), and the tests'
   # headless Chromium, driven over the DevTools protocol from Debian's
   # python3 with its websocket client.

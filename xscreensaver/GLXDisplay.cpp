@@ -2,21 +2,68 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "xscreensaver/XErrors.h"
 
 namespace hack {
 
 namespace {
 
-// X errors arrive asynchronously; the ones our requests cause are kept
-// here and looked at after a round trip, instead of ending the program.
+// X errors arrive asynchronously. During set-up the ones our requests
+// cause are kept here and looked at after a round trip; once the hack
+// draws, each is reported (XErrors.h) and what it means noted for the
+// next round of events.
 int lastXError = 0;
 
 int KeepXError(Display*, XErrorEvent* event) {
   lastXError = event->error_code;
   return 0;
+}
+
+struct TXErrorState {
+  Window window = 0;
+  int glxErrorBase = 0;
+  TXErrorLog log;
+  bool windowGone = false;
+  bool fatal = false;
+} xErrors;
+
+int ReportXError(Display* display, XErrorEvent* event) {
+  const TXErrorOutcome outcome = ClassifyXError(*event, xErrors.window, xErrors.glxErrorBase);
+  if (outcome == TXErrorOutcome::WindowGone) {
+    xErrors.windowGone = true;
+    return 0;
+  }
+  if (outcome == TXErrorOutcome::Fatal) xErrors.fatal = true;
+  if (!xErrors.log.First(*event)) return 0;
+  char text[256] = "";
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  char request[128] = "";
+  if (event->request_code < 128) {
+    // Xlib's own names of the core requests.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", event->request_code);
+    XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
+  }
+  const std::string name = request[0] != '\0' ? std::string("(") + request + ")" : std::string();
+  std::fprintf(stderr, "quellmoor: %s%s\n", XErrorLine(text, *event, name).c_str(),
+               outcome == TXErrorOutcome::Fatal ? "; cannot go on" : "");
+  return 0;
+}
+
+[[noreturn]] int ReportLostConnection(Display* display) {
+  std::fprintf(stderr, "quellmoor: X error: lost the connection to the X server %s\n",
+               DisplayString(display));
+  std::fflush(stderr);
+  // Not exit(): nothing may talk to the X server that is gone.
+  std::_Exit(1);
 }
 
 int AttributeOf(Display* display, XVisualInfo* visual, int attribute) {
@@ -43,9 +90,10 @@ TGLXDisplay::TGLXDisplay(const THackOptions& options)
     throw EHackError("cannot open the X display " +
                      (options.display.empty() ? std::string("$DISPLAY") : options.display));
   }
+  if (options.synchronous) XSynchronize(display_, True);
   XSetErrorHandler(KeepXError);
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(display_, &errorBase, &eventBase)) {
+  int eventBase = 0;
+  if (!glXQueryExtension(display_, &glxErrorBase_, &eventBase)) {
     XCloseDisplay(display_);
     throw EHackError("the X display has no GLX");
   }
@@ -80,10 +128,22 @@ TGLXDisplay::TGLXDisplay(const THackOptions& options)
   SetSwapInterval();
   ReadSize();
   device_.Reset(width_, height_, zBuffer_);
-  if (options.showFps) fps_ = std::make_unique<TFpsOverlay>();
+  if (options.showFps) fps_ = std::make_unique<TFpsOverlay>(display_, DefaultScreen(display_));
+  XSync(display_, False);
+  ReportXErrors();
+}
+
+void TGLXDisplay::ReportXErrors() {
+  xErrors.window = window_;
+  xErrors.glxErrorBase = glxErrorBase_;
+  xErrors.windowGone = xErrors.fatal = false;
+  XSetErrorHandler(ReportXError);
+  XSetIOErrorHandler(ReportLostConnection);
 }
 
 TGLXDisplay::~TGLXDisplay() {
+  // A window that went away draws no error on the way out.
+  XSetErrorHandler(KeepXError);
   // The textures go while their context is still current.
   textures_.DropDeviceTextures();
   glXMakeCurrent(display_, None, nullptr);
@@ -103,9 +163,7 @@ XVisualInfo* TGLXDisplay::ChosenVisual(const TVisualChoice& choice) {
     wanted.c_class = choice.visualClass;
     mask |= VisualClassMask;
   } else {
-    wanted.visualid = choice.kind == TVisualChoice::TKind::Default
-                          ? XVisualIDFromVisual(DefaultVisual(display_, screen))
-                          : static_cast<VisualID>(choice.id);
+    wanted.visualid = static_cast<VisualID>(choice.id);
     mask |= VisualIDMask;
   }
   int count = 0;
@@ -128,7 +186,9 @@ XVisualInfo* TGLXDisplay::ChosenVisual(const TVisualChoice& choice) {
   }
   if (found != nullptr) XFree(found);
   // As XScreenSaver's hacks do: a visual GL cannot use is a warning.
-  if (visual == nullptr) std::fputs("quellmoor: -visual: no such GL visual; using the best\n", stderr);
+  if (visual == nullptr) {
+    std::fputs("quellmoor: -visual: GL cannot draw on that visual; using the best GL visual\n", stderr);
+  }
   return visual;
 }
 
@@ -148,17 +208,23 @@ void TGLXDisplay::OpenOwnWindow(const THackOptions& options, XVisualInfo*& visua
   attributes.colormap = colormap_;
   attributes.background_pixel = BlackPixel(display_, screen);
   attributes.border_pixel = 0;
-  attributes.event_mask = KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask;
-  window_ = XCreateWindow(display_, root, options.x.value_or(0), options.y.value_or(0),
-                          options.width, options.height, 0, visual->depth, InputOutput,
-                          visual->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
-                          &attributes);
+  attributes.event_mask = KeyPressMask | StructureNotifyMask | ExposureMask;
+  // X's geometry rules: a negative offset counts from the far edge.
+  const int width = static_cast<int>(options.width), height = static_cast<int>(options.height);
+  int x = options.x.value_or(0), y = options.y.value_or(0);
+  if (options.xFromRight) x += DisplayWidth(display_, screen) - width;
+  if (options.yFromBottom) y += DisplayHeight(display_, screen) - height;
+  window_ = XCreateWindow(display_, root, x, y, options.width, options.height, 0, visual->depth,
+                          InputOutput, visual->visual,
+                          CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
   ownWindow_ = true;
 
   XSizeHints hints{};
-  hints.flags = PSize | (options.x ? USPosition : 0);
-  hints.x = options.x.value_or(0);
-  hints.y = options.y.value_or(0);
+  hints.flags = PSize | (options.x ? USPosition | PWinGravity : 0);
+  hints.x = x;
+  hints.y = y;
+  hints.win_gravity = options.xFromRight ? (options.yFromBottom ? SouthEastGravity : NorthEastGravity)
+                                         : (options.yFromBottom ? SouthWestGravity : NorthWestGravity);
   hints.width = static_cast<int>(options.width);
   hints.height = static_cast<int>(options.height);
   XSetWMNormalHints(display_, window_, &hints);
@@ -216,6 +282,16 @@ void TGLXDisplay::ReadSize() {
   }
 }
 
+// What ends the hack in a window of its own, as in XScreenSaver's hacks:
+// q, Q, Ctrl-C or Escape; any other key, and every button, does nothing.
+static bool EndsTheHack(XKeyEvent& key) {
+  char text[8] = "";
+  KeySym keysym = NoSymbol;
+  const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
+  if (keysym == XK_Escape) return true;
+  return length == 1 && (text[0] == 'q' || text[0] == 'Q' || text[0] == '\003' || text[0] == '\033');
+}
+
 TDisplayEvents TGLXDisplay::HandleEvents() {
   TDisplayEvents events;
   while (XPending(display_) > 0) {
@@ -240,17 +316,7 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
         }
         break;
       case KeyPress:
-        // Any key ends it, as on Windows, where a plain Tab moves the focus
-        // instead.
-        if (ownWindow_ && !(XLookupKeysym(&event.xkey, 0) == XK_Tab &&
-                            (event.xkey.state & (ShiftMask | ControlMask | Mod1Mask)) == 0)) {
-          events.quit = true;
-        }
-        break;
-      case ButtonPress:
-        if (ownWindow_ && event.xbutton.button >= Button1 && event.xbutton.button <= Button3) {
-          events.quit = true;
-        }
+        if (ownWindow_ && EndsTheHack(event.xkey)) events.quit = true;
         break;
       case ClientMessage:
         if (ownWindow_ && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow_) {
@@ -261,8 +327,24 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
         break;
     }
   }
+  if (xErrors.windowGone) {
+    gone_ = true;
+    events.quit = true;
+  }
+  if (xErrors.fatal) events.failed = events.quit = true;
   if (events.resized) device_.SetSurfaceSize(width_, height_);
   return events;
+}
+
+void TGLXDisplay::WaitForEvents(long nanoseconds) {
+  if (XPending(display_) > 0) return;  // read already, or arrived meanwhile
+  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  const timespec wait{nanoseconds / 1000000000L, nanoseconds % 1000000000L};
+  ppoll(&connection, 1, &wait, nullptr);  // a signal ends it with EINTR
+}
+
+void TGLXDisplay::Slept(double seconds) {
+  if (fps_) fps_->Slept(seconds);
 }
 
 void TGLXDisplay::Flip() {

@@ -4,9 +4,13 @@
 // Does: open the X display; draw on the root window, on a window someone
 // else made (by id), or on a window of its own, with a GL visual of that
 // window (double-buffered, with a depth buffer, where the window's visual
-// has one; its own window's visual as -visual asks, where GL can use it); read the window's size at the start and after every
-// ConfigureNotify; present by swapping buffers, with a swap interval of 1
-// where GLX offers one; overlay the frame rate when asked.
+// has one; its own window's visual as -visual asks, where GL can use it),
+// placed by X's geometry rules; read the window's size at the start and
+// after every ConfigureNotify; end on q, Q, Ctrl-C, Escape or the close
+// box of its own window; present by swapping buffers, with a swap interval
+// of 1 where GLX offers one; overlay the frame rate when asked; wait for X
+// events, between frames, for as long as the hack sleeps; report X errors
+// once it draws (XErrors.h).
 // Deliberately does not: change the display's mode or depth (the hack draws
 // at the depth of its window), take input from a window it did not make
 // (the XScreenSaver daemon owns that), or lose its surfaces (a GL context
@@ -41,7 +45,8 @@ class EHackError : public std::runtime_error {
 // What the X events asked of the hack.
 struct TDisplayEvents {
   bool resized = false;  // the drawing surface has a new size
-  bool quit = false;     // a key or a button in our own window, the window closed or gone
+  bool quit = false;     // q, Escape, Ctrl-C or the close box of our own window; the window gone
+  bool failed = false;   // an X error after which it cannot draw on (printed already)
 };
 
 class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextureHost {
@@ -53,6 +58,11 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
 
   // Handles the X events that have arrived, without waiting.
   TDisplayEvents HandleEvents();
+  // Waits until an X event arrives or `nanoseconds` have passed, whichever
+  // is first; a signal ends the wait early.
+  void WaitForEvents(long nanoseconds);
+  // The hack slept this long between frames (for -fps's load).
+  void Slept(double seconds);
   Window DrawingWindow() const { return window_; }
   framework::TGLApi& GL() { return *gl_; }
 
@@ -67,6 +77,7 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
 
  private:
   void OpenOwnWindow(const THackOptions& options, XVisualInfo*& visual);
+  void ReportXErrors();
   XVisualInfo* VisualOfWindow(Window window);
   // The visual -visual names, if GL can draw on it; null for the default choice.
   XVisualInfo* ChosenVisual(const TVisualChoice& choice);
@@ -78,6 +89,7 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
   bool ownWindow_ = false;
   Colormap colormap_ = 0;
   Atom deleteWindow_ = 0;
+  int glxErrorBase_ = 0;
   GLXContext context_ = nullptr;
   bool doubleBuffered_ = false;
   bool zBuffer_ = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
@@ -30,29 +29,38 @@ void THack::InitializeSurface() {
                            geometry_->sky, geometry_->terrain, geometry_->indices);
 }
 
-void THack::Run(const std::atomic<int>& stop) {
+bool THack::Run(const std::atomic<int>& stop) {
   using TClock = std::chrono::steady_clock;
+  // How long it waits for X events at a time while it sleeps, so that a
+  // key, a close or a new size is seen at once, however long the delay.
+  constexpr auto Slice = std::chrono::milliseconds(33);
   const auto delay = std::chrono::microseconds(options_.delayMicroseconds);
   while (stop == 0) {
-    const TDisplayEvents events = display_.HandleEvents();
-    if (events.quit) break;
+    TDisplayEvents events = display_.HandleEvents();
+    if (events.quit) return !events.failed;
     // A new size is a new drawing surface: the set-up runs again, as on
     // Windows when the surface is made again at a new size.
     if (events.resized) InitializeSurface();
     scene::DrawFrame(display_, textures_[0].get(), textures_[1].get(), geometry_->sky, geometry_->terrain,
                      geometry_->indices, HackTickCount);
-    // The whole delay after the frame, as XScreenSaver's hacks sleep. The
-    // stop signals come to this thread (see Main.cpp), where they end
-    // nanosleep early; the 50 ms slices are for one that reaches another.
-    const TClock::time_point until = TClock::now() + delay;
-    for (TClock::duration left = delay; stop == 0 && left > TClock::duration::zero();
-         left = until - TClock::now()) {
-      const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          std::min<TClock::duration>(left, std::chrono::milliseconds(50)));
-      const timespec wait{0, static_cast<long>(slice.count())};
-      nanosleep(&wait, nullptr);
+    // The whole delay after the frame, as XScreenSaver's hacks sleep,
+    // handling X events after each slice of it. The stop signals come to
+    // this thread (see Main.cpp), where they end the wait early.
+    const TClock::time_point start = TClock::now(), until = start + delay;
+    for (TClock::time_point now = start; stop == 0 && now < until; now = TClock::now()) {
+      const auto slice = std::min<TClock::duration>(until - now, Slice);
+      display_.WaitForEvents(static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count()));
+      events = display_.HandleEvents();
+      if (events.quit) return !events.failed;
+      if (events.resized) {
+        InitializeSurface();
+        break;  // the new size is drawn at once
+      }
     }
+    display_.Slept(std::chrono::duration<double>(TClock::now() - start).count());
   }
+  return true;
 }
 
 }  // namespace hack

@@ -25,8 +25,9 @@ class THack {
 
   // Draws frames until `stop` is non-zero or the window asks to end,
   // sleeping the options' delay after each frame. A signal that sets
-  // `stop` cuts the sleep short.
-  void Run(const std::atomic<int>& stop);
+  // `stop` cuts the sleep short. False when an X error ended it (the error
+  // is printed already).
+  bool Run(const std::atomic<int>& stop);
 
  private:
   struct TGeometry {

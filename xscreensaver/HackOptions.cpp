@@ -1,6 +1,7 @@
 #include "xscreensaver/HackOptions.h"
 
-#include <X11/X.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cerrno>
 #include <cctype>
@@ -10,18 +11,22 @@
 namespace hack {
 
 const char* const HackUsage =
-    "usage: quellmoor [-root | -window | -window-id ID] [-geometry WxH[+X+Y]]\n"
-    "                 [-install] [-visual VISUAL] [-fps | -no-fps]\n"
-    "                 [-delay MICROSECONDS] [-display NAME]\n"
-    "  -root          draw on the root window (XScreenSaver passes this)\n"
-    "  -window        draw in a window of its own (the default); a key or a mouse\n"
-    "                 button ends it\n"
-    "  -window-id ID  draw into the window ID (decimal or 0x-hex); XSCREENSAVER_WINDOW\n"
-    "                 names it too\n"
-    "  -geometry G    size and place of its own window (default 1024x768)\n"
+    "usage: quellmoor [-root | -window | -window-id ID] [-geometry WxH[+-X+-Y]]\n"
+    "                 [-install | -noinstall] [-visual VISUAL] [-mono] [-sync]\n"
+    "                 [-fps | -no-fps] [-delay MICROSECONDS] [-display NAME]\n"
+    "  -root          draw on the root window (XScreenSaver passes this, and names\n"
+    "                 its own window in XSCREENSAVER_WINDOW)\n"
+    "  -window        draw in a window of its own (the default); q, Escape, Ctrl-C\n"
+    "                 or its close box ends it\n"
+    "  -window-id ID  draw into the window ID (decimal or 0x-hex)\n"
+    "  -geometry G    size and place of its own window, as X geometries are\n"
+    "                 written (default 1280x720; -X counts from the right edge)\n"
     "  -install       a colormap of its own for its window (it always has one)\n"
-    "  -visual V      its own window's visual: a class (TrueColor, ...), default,\n"
-    "                 or a visual id\n"
+    "  -noinstall     the same: its window's colormap is made for its GL visual\n"
+    "  -visual V      its own window's visual: gl, best, color or default (the best\n"
+    "                 GL visual), a class (TrueColor, ...), or a visual id\n"
+    "  -mono          accepted; it draws in colour all the same\n"
+    "  -sync          make every X call wait for the X server (-synchronous too)\n"
     "  -fps, -no-fps  show the frame rate, CPU load and polygon count, or not\n"
     "  -delay N       sleep N microseconds after each frame (default 30000)\n"
     "  -display NAME  the X display to draw on (default $DISPLAY)\n"
@@ -40,19 +45,27 @@ std::optional<std::uint64_t> ParseUnsigned(const std::string& text, int base) {
   return value;
 }
 
+// X's geometry rules (XParseGeometry): [=][WxH][{+-}X{+-}Y], where -X
+// places the window's right edge X pixels from the screen's right edge.
 bool ParseGeometry(const std::string& text, THackOptions& options) {
-  static const std::regex geometry(R"(^(\d+)x(\d+)(([+-]\d+)([+-]\d+))?$)");
-  std::smatch m;
-  if (!std::regex_match(text, m, geometry)) return false;
-  const auto width = ParseUnsigned(m[1], 10), height = ParseUnsigned(m[2], 10);
-  if (!width || !height || *width == 0 || *height == 0 || *width > 16384 || *height > 16384) {
-    return false;
+  // XParseGeometry wraps numbers that overflow; no size or place here has
+  // more than five digits.
+  static const std::regex shape(R"(^=?(\d{1,5}x\d{1,5})?([+-]\d{1,5}[+-]\d{1,5})?$)");
+  if (text.empty() || !std::regex_match(text, shape)) return false;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  const int given = XParseGeometry(text.c_str(), &x, &y, &width, &height);
+  if (given == NoValue) return false;
+  if ((given & WidthValue) && (given & HeightValue)) {
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    options.width = width;
+    options.height = height;
   }
-  options.width = static_cast<unsigned>(*width);
-  options.height = static_cast<unsigned>(*height);
-  if (m[3].matched) {
-    options.x = std::stoi(m[4]);
-    options.y = std::stoi(m[5]);
+  if ((given & XValue) && (given & YValue)) {
+    options.x = x;
+    options.y = y;
+    options.xFromRight = (given & XNegative) != 0;
+    options.yFromBottom = (given & YNegative) != 0;
   }
   return true;
 }
@@ -73,9 +86,9 @@ std::optional<TVisualChoice> ParseVisual(const std::string& text) {
                  {"truecolor", TrueColor}, {"directcolor", DirectColor}};
   TVisualChoice choice;
   const std::string name = Lower(text);
-  if (name == "default") {
-    choice.kind = TVisualChoice::TKind::Default;
-    return choice;
+  // The words XScreenSaver's GL hacks take for "the best GL visual".
+  for (const char* best : {"gl", "best", "color", "default"}) {
+    if (name == best) return choice;
   }
   for (const auto& c : classes) {
     if (name == c.name) {
@@ -101,7 +114,7 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
 std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& args,
                                              const char* windowVariable, TOptionError& error) {
   THackOptions options;
-  bool root = false, window = false;
+  bool root = false, window = false, visualGiven = false;
   std::optional<std::uint64_t> windowId;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -130,7 +143,7 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
       const std::string* text = value();
       if (!text) return std::nullopt;
       if (!ParseGeometry(*text, options)) {
-        error.message = "-geometry: not WIDTHxHEIGHT[+X+Y]: " + *text;
+        error.message = "-geometry: not an X geometry such as 640x480+10-20: " + *text;
         return std::nullopt;
       }
     } else if (name == "-fps") {
@@ -139,15 +152,23 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
       options.showFps = false;
     } else if (name == "-install") {
       options.installColormap = true;
+    } else if (name == "-noinstall") {
+      options.installColormap = false;
+    } else if (name == "-mono") {
+      options.mono = true;
+    } else if (name == "-sync" || name == "-synchronous") {
+      options.synchronous = true;
     } else if (name == "-visual") {
       const std::string* text = value();
       if (!text) return std::nullopt;
-      const auto visual = ParseVisual(*text);
-      if (!visual) {
-        error.message = "-visual: not a visual class, default or a visual id: " + *text;
-        return std::nullopt;
+      visualGiven = true;
+      if (const auto visual = ParseVisual(*text)) {
+        options.visual = *visual;
+      } else {
+        options.visual = TVisualChoice{};
+        options.warnings.push_back("-visual: unknown visual \"" + *text +
+                                   "\"; using the best GL visual");
       }
-      options.visual = *visual;
     } else if (name == "-delay") {
       const std::string* text = value();
       if (!text) return std::nullopt;
@@ -173,25 +194,33 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
     }
   }
 
-  // An explicit window wins; then the daemon's window; then the root.
-  std::optional<std::uint64_t> daemonWindow;
-  if (windowVariable != nullptr && *windowVariable != '\0') {
-    daemonWindow = ParseWindowId(windowVariable);
-    if (!daemonWindow || *daemonWindow == 0) {
-      error.message = std::string("XSCREENSAVER_WINDOW: not a window id: ") + windowVariable;
-      return std::nullopt;
-    }
-  }
+  // An explicit window wins; then its own window; then, for the root
+  // window only, the daemon's window; then the root.
   if (windowId) {
     options.target = TTarget::WindowId;
     options.windowId = *windowId;
-  } else if (window) {
+  } else if (window || !root) {
     options.target = TTarget::OwnWindow;
-  } else if (daemonWindow) {
-    options.target = TTarget::WindowId;
-    options.windowId = *daemonWindow;
-  } else if (root) {
+  } else {
     options.target = TTarget::Root;
+    if (windowVariable != nullptr && *windowVariable != '\0') {
+      const auto daemonWindow = ParseWindowId(windowVariable);
+      if (daemonWindow && *daemonWindow != 0) {
+        options.target = TTarget::WindowId;
+        options.windowId = *daemonWindow;
+      } else {
+        options.warnings.push_back(std::string("XSCREENSAVER_WINDOW: not a window id: \"") +
+                                   windowVariable + "\"; drawing on the root window");
+      }
+    }
+  }
+  if (options.target != TTarget::OwnWindow) {
+    // The window is someone else's: its visual and colormap are theirs.
+    const char* where = options.target == TTarget::Root ? "the root window" : "a window given by id";
+    if (visualGiven) options.warnings.push_back(std::string("-visual does not apply to ") + where);
+    if (options.installColormap) {
+      options.warnings.push_back(std::string("-install does not apply to ") + where);
+    }
   }
   return options;
 }

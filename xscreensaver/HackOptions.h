@@ -3,9 +3,12 @@
 //
 // The conventions are XScreenSaver's: single- or double-dash options; the
 // daemon passes --root and names its window in XSCREENSAVER_WINDOW, which
-// then wins over --root; with neither, the hack opens its own window. The
-// standard options of its GL hacks (-install, -visual, -no-fps, -display)
-// are accepted, so that a programs line written for them runs this one.
+// is read only then; with neither, the hack opens its own window. The
+// standard options of its GL hacks (-install, -noinstall, -visual, -mono,
+// -sync, -no-fps, -display) are accepted, so that a programs line written
+// for them runs this one. What is accepted but cannot be done (a -visual
+// word it does not know, a visual or a colormap for a window it did not
+// make, a malformed XSCREENSAVER_WINDOW) is a warning, not an error.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +19,14 @@
 namespace hack {
 
 enum class TTarget {
-  OwnWindow,  // a window of our own, ended by a key or a mouse button
+  OwnWindow,  // a window of our own, ended by q, Escape, Ctrl-C or its close box
   Root,       // the root window
   WindowId,   // a window someone else made (the daemon's, a test's)
 };
 
 // -visual: which visual its own window uses.
 struct TVisualChoice {
-  enum class TKind { Any, Default, Class, Id };
+  enum class TKind { Any, Class, Id };
   TKind kind = TKind::Any;  // Any: the best GL visual
   int visualClass = 0;      // X's StaticGray .. DirectColor
   std::uint64_t id = 0;
@@ -36,16 +39,23 @@ constexpr unsigned DefaultDelayMicroseconds = 30000;
 struct THackOptions {
   TTarget target = TTarget::OwnWindow;
   std::uint64_t windowId = 0;
-  unsigned width = 1024, height = 768;  // of our own window
-  std::optional<int> x, y;              // where it goes, when asked
+  unsigned width = 1280, height = 720;  // of our own window
+  // Where it goes, when asked: X's geometry rules, so a negative x counts
+  // from the screen's right edge (xFromRight) and -0 is flush with it.
+  std::optional<int> x, y;
+  bool xFromRight = false, yFromBottom = false;
   bool showFps = false;
   // How long it sleeps after each frame, in microseconds, so that it does
   // not spin.
   unsigned delayMicroseconds = DefaultDelayMicroseconds;
   std::string display;  // X display name; empty for $DISPLAY
   bool installColormap = false;  // -install: its own window's colormap is its own anyway
+  bool mono = false;             // -mono: accepted; it draws in colour all the same
+  bool synchronous = false;      // -sync: every X call waits for the server's answer
   TVisualChoice visual;
   bool help = false;
+  // One line each, for standard error: what was accepted but cannot be done.
+  std::vector<std::string> warnings;
 };
 
 // What went wrong with a command line, in one line.
@@ -61,8 +71,9 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
 // A window id as X tools print it: decimal, or hexadecimal after 0x.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
-// A -visual value: a visual class name (any case), "default", or a visual
-// id (decimal or 0x-hex).
+// A -visual value: gl, best, color or default (the best GL visual), a
+// visual class name (any case), or a visual id (decimal or 0x-hex); none
+// for anything else.
 std::optional<TVisualChoice> ParseVisual(const std::string& text);
 
 extern const char* const HackUsage;

@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quellmoor: %s (quellmoor -help lists the options)\n", error.message.c_str());
     return 1;
   }
+  for (const std::string& warning : options->warnings) {
+    std::fprintf(stderr, "quellmoor: %s\n", warning.c_str());
+  }
   if (options->help) {
     std::fputs(hack::HackUsage, stdout);
     return 0;
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     std::optional<hack::THack> saver;
     saver.emplace(*options);
     pthread_sigmask(SIG_UNBLOCK, &stopSet, nullptr);
-    saver->Run(stopSignal);
+    if (!saver->Run(stopSignal)) return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quellmoor: %s\n", e.what());
     return 1;

@@ -5,7 +5,10 @@ An `XServer` is one private Xvfb display with GLX. In it a test starts the
 hack with the arguments XScreenSaver would give it (`XServer.hack`, giving a
 `Hack`), makes windows of its own for the hack to draw into
 (`XServer.window`), looks at the screen (`XServer.screenshot`, a
-`harness.Image`) and drives it with real X input through xdotool.
+`harness.Image`) and drives it with real X input through xdotool, or as a
+window manager would (`XServer.close_box`). `gl_visuals` lists the visuals
+GLX offers, `window_info` what xwininfo says of a window, and `Hud` counts
+frames and primitives with Mesa's own counters.
 
 A hack can also be started on the X display of a Wine `harness.Session`
 (`Hack(display=session.display, ...)`), so that the same screen shows the
@@ -20,6 +23,7 @@ Environment (set by tests/native/CMakeLists.txt):
 import contextlib
 import ctypes
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -54,6 +58,12 @@ class Hack:
         self.process = subprocess.Popen([hack_path(), *self.args], env=environment,
                                         stdin=subprocess.DEVNULL, stdout=self._log,
                                         stderr=self._log, start_new_session=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
 
     def alive(self):
         return self.process.poll() is None
@@ -102,7 +112,72 @@ class _Xlib:
         x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                           ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x11.XDefaultVisual.restype = ctypes.c_void_p
+        x11.XDefaultVisual.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XVisualIDFromVisual.restype = ctypes.c_ulong
+        x11.XVisualIDFromVisual.argtypes = [ctypes.c_void_p]
+        x11.XGetVisualInfo.restype = ctypes.POINTER(_XVisualInfo)
+        x11.XGetVisualInfo.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.POINTER(_XVisualInfo),
+                                       ctypes.POINTER(ctypes.c_int)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
         self.x11 = x11
+
+
+class _XVisualInfo(ctypes.Structure):
+    _fields_ = [("visual", ctypes.c_void_p), ("visualid", ctypes.c_ulong), ("screen", ctypes.c_int),
+                ("depth", ctypes.c_int), ("c_class", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("colormap_size", ctypes.c_int), ("bits_per_rgb", ctypes.c_int)]
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+CLIENT_MESSAGE = 33
+# glXGetConfig's attributes (GL/glx.h).
+GLX_USE_GL, GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE = 1, 4, 5, 12
+
+
+def gl_visuals(display):
+    """The visuals of the screen that GL can draw on with RGBA, as
+    {"id", "depth", "class", "double", "depth_bits", "default"} each."""
+    x11 = _Xlib().x11
+    gl = ctypes.CDLL("libGL.so.1")
+    gl.glXGetConfig.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XVisualInfo), ctypes.c_int,
+                                ctypes.POINTER(ctypes.c_int)]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise AssertionError(f"cannot open X display {display}")
+    try:
+        default = x11.XVisualIDFromVisual(x11.XDefaultVisual(dpy, x11.XDefaultScreen(dpy)))
+        count = ctypes.c_int()
+        wanted = _XVisualInfo(screen=x11.XDefaultScreen(dpy))
+        found = x11.XGetVisualInfo(dpy, 0x2, ctypes.byref(wanted), ctypes.byref(count))  # VisualScreenMask
+        visuals = []
+        for i in range(count.value):
+            def config(attribute):
+                value = ctypes.c_int()
+                failed = gl.glXGetConfig(dpy, ctypes.byref(found[i]), attribute, ctypes.byref(value))
+                return 0 if failed else value.value
+            if config(GLX_USE_GL) and config(GLX_RGBA):
+                visuals.append({"id": found[i].visualid, "depth": found[i].depth,
+                                "class": found[i].c_class, "double": bool(config(GLX_DOUBLEBUFFER)),
+                                "depth_bits": config(GLX_DEPTH_SIZE),
+                                "default": found[i].visualid == default})
+        if found:
+            x11.XFree(found)
+        return visuals
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 class TestWindow:
@@ -200,6 +275,59 @@ class XServer:
 
     def click(self, button):
         self.xdotool("click", str(button))
+
+    def hack_window(self):
+        """The id of the hack's own window (its class is quellmoor), once
+        there is one only."""
+        found = []
+
+        def one():
+            found[:] = harness._run(["xdotool", "search", "--class", "quellmoor"], check=False,
+                                    env=dict(os.environ, DISPLAY=self.display)).stdout.split()
+            return len(found) == 1
+        harness.wait_until(one, harness.START_TIMEOUT, f"one window of quellmoor (there are {found})")
+        return int(found[0])
+
+    def close_box(self, window):
+        """What a window manager sends when the window's close box is
+        clicked: WM_DELETE_WINDOW, by the WM_PROTOCOLS client message."""
+        x11 = _Xlib().x11
+        dpy = x11.XOpenDisplay(self.display.encode())
+        try:
+            event = _XClientMessageEvent(type=CLIENT_MESSAGE, window=window, format=32,
+                                         message_type=x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0))
+            event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+            x11.XSync(dpy, 0)
+        finally:
+            x11.XCloseDisplay(dpy)
+
+    def window_info(self, window):
+        """What xwininfo says of a window: {"x", "y", "width", "height",
+        "visual" (its id)}."""
+        out = harness._run(["xwininfo", "-id", str(window)],
+                           env=dict(os.environ, DISPLAY=self.display)).stdout.decode()
+        value = {key: re.search(rf"{pattern}:\s+(\S+)", out).group(1) for key, pattern in (
+            ("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"), ("width", "Width"),
+            ("height", "Height"), ("visual", "Visual"))}
+        return {key: int(text, 0) for key, text in value.items()}
+
+
+class Hud:
+    """Mesa's own counters of a GL program (GALLIUM_HUD), written to files
+    once a second at a swap: the frames presented a second, and the
+    primitives drawn a frame. `env` goes to the program."""
+
+    def __init__(self, directory):
+        self.dir = tempfile.mkdtemp(prefix="hud-", dir=directory)
+        self.env = {"GALLIUM_HUD": "fps,primitives-generated", "GALLIUM_HUD_VISIBLE": "false",
+                    "GALLIUM_HUD_DUMP_DIR": self.dir, "GALLIUM_HUD_PERIOD": "1"}
+
+    def reports(self, name):
+        """The values written so far of "fps" or "primitives_generated"."""
+        with contextlib.suppress(FileNotFoundError), open(os.path.join(self.dir, name)) as f:
+            return [float(v) for v in f.read().split()]
+        return []
 
 
 def wipe(display, size=harness.SCREEN):

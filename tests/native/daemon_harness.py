@@ -18,7 +18,8 @@ afterwards, both under the machine's system lock. Its ~/.xscreensaver names
 only the given programs: every other hack of the daemon's defaults is
 listed as disabled, since the daemon adds those it does not find.
 `settings_config` puts a NAME.xml into /usr/share/xscreensaver/config for
-xscreensaver-settings, under the lock, and removes exactly that file.
+xscreensaver-settings, holding the lock for as long as it is there, and
+removes exactly that file.
 
 Environment: QUELLMOOR_BUILD (the build to install the hack from) and
 QUELLMOOR_E2E_WORK (scratch space), set by tests/native/CMakeLists.txt.
@@ -301,17 +302,17 @@ class Daemon:
 @contextlib.contextmanager
 def settings_config(source, name):
     """Puts `source` into the system's config folder as NAME.xml for as long
-    as the block runs; a file of that name already there is an error, since
-    it is not ours to replace."""
+    as the block runs, holding the system lock all that time (a test that
+    installs the package must not find the file there); a file of that name
+    already there is an error, since it is not ours to replace."""
     target = os.path.join(SYSTEM_CONFIG, f"{name}.xml")
     with system_lock():
         if os.path.exists(target):
             raise AssertionError(f"{target} is already there")
         shutil.copyfile(source, target)
-    try:
-        yield target
-    finally:
-        with system_lock():
+        try:
+            yield target
+        finally:
             os.remove(target)
 
 

@@ -74,6 +74,8 @@ class SettingsDialog(unittest.TestCase):
                 dh.install_hack() as installed:
             user.write(".xscreensaver", dh.init_file([f"GL: {installed.hack} --root", OTHER]))
             with dh.settings_config(installed.config, "quellmoor") as config:
+                # No other test changes the system meanwhile: the lock is held.
+                self.assertEqual(subprocess.run(["flock", "-n", dh.SYSTEM_LOCK, "true"]).returncode, 1)
                 with open(user.write("settings.out", ""), "w") as out:
                     dialog = subprocess.Popen(user.command(desk.display, "xscreensaver-settings",
                                                            "--debug"),

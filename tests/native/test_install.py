@@ -1,8 +1,11 @@
 """What `cmake --install` puts in place for XScreenSaver, as a packager and
 a user of the settings dialog and of `man` find it: the hack, its settings
 file shaped like the shipped GL hacks' (gears.xml), true to the hack and to
-the project's version, and a manual page that reads as a hack's manual."""
+the project's version, a manual page that reads as a hack's manual, and a
+desktop entry for MATE's screen saver; the author of each is the one the
+Debian copyright file names."""
 
+import configparser
 import os
 import re
 import subprocess
@@ -20,10 +23,19 @@ def project_version():
         return re.search(r"project\(\w+ VERSION ([0-9.]+)", f.read()).group(1)
 
 
-def about_author_line():
-    """The About dialog's author line: (year, name)."""
-    with open(os.path.join(SOURCE, "resources", "QuickInfoForm.layout"), encoding="utf-8") as f:
-        return re.search(r'Caption "© (\d+) ([^"]+)"', f.read()).groups()
+# The project's name as its Debian copyright file gives it.
+AUTHOR = "The Quellmoor Project"
+
+
+def copyright_year():
+    """The year of the copyright file's "Files: *" paragraph, read as the
+    machine-readable format lays it out (paragraphs of fields)."""
+    with open(os.path.join(SOURCE, "packaging", "debian", "copyright"), encoding="utf-8") as f:
+        paragraphs = [dict(re.findall(r"(?m)^(\S[^:]*): (.*)$", p)) for p in f.read().split("\n\n")]
+    files = next(p for p in paragraphs if p.get("Files") == "*")
+    year, holder = files["Copyright"].split(" ", 1)
+    assert holder.startswith(AUTHOR + " <"), holder
+    return year
 
 
 class Installed(unittest.TestCase):
@@ -59,8 +71,7 @@ class Installed(unittest.TestCase):
     def test_the_description_is_true_to_the_hack_and_the_project(self):
         ours = ET.parse(self.installed.config).getroot()
         description = ours.find("_description").text.strip()
-        year, author = about_author_line()
-        self.assertTrue(description.endswith(f"Written by {author}; {year}."), description)
+        self.assertTrue(description.endswith(f"Written by {AUTHOR}; {copyright_year()}."), description)
         self.assertIn(f"Version {project_version()}.", description)
         self.assertNotIn("slowly", description)
         self.assertNotIn("Windows", description)
@@ -70,6 +81,17 @@ class Installed(unittest.TestCase):
         self.assertIn(f"(default {default})", usage.stdout)
         self.assertIn(f"{default} microseconds, which gives up to {1000000 // int(default)} frames",
                       " ".join(description.split()))
+
+    def test_the_desktop_entry_runs_the_hack_where_it_was_installed(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(os.path.join(self.installed.prefix, "share", "applications", "screensavers",
+                                "quellmoor.desktop"), encoding="utf-8")
+        fields = entry["Desktop Entry"]
+        self.assertEqual(fields["Exec"], f"{self.installed.hack} --root")
+        self.assertEqual(fields["TryExec"], self.installed.hack)
+        self.assertIn(f"Written by {AUTHOR}.", fields["Comment"])
+        self.assertEqual((fields["Type"], fields["Categories"], fields["OnlyShowIn"]),
+                         ("Application", "Screensaver;", "MATE;"))
 
     def test_the_manual_page_reads_as_a_hacks_manual(self):
         shown = subprocess.run(["man", "--warnings", "-l", self.installed.manual],
@@ -89,6 +111,9 @@ class Installed(unittest.TestCase):
                        "--fps", "--no-fps", "--display"):
             self.assertRegex(options, rf"(?m)^\s+{re.escape(option)}\b")
         self.assertIn("XSCREENSAVER_WINDOW", text.split("\nENVIRONMENT\n")[1])
+        flat = " ".join(text.split())
+        self.assertIn(f"COPYRIGHT Copyright © {copyright_year()} by {AUTHOR}.", flat)
+        self.assertIn(f"AUTHOR {AUTHOR}, https://quellmoor.example.org/", flat)
         # What whatis and apropos read: the name line.
         name = subprocess.run(["lexgrog", self.installed.manual], capture_output=True, text=True)
         self.assertIn("quellmoor - ", name.stdout)

@@ -101,5 +101,14 @@ def deb_files(path, into):
                   for d, _, files in os.walk(into) for f in files)
 
 
+def deb_control_file(path, name):
+    """A file of the package's control archive (control, md5sums, ...)."""
+    done = subprocess.run(["sh", "-c", f'dpkg-deb --ctrl-tarfile "{path}" | tar -xOf - "./{name}"'],
+                          capture_output=True, timeout=60)
+    if done.returncode != 0:
+        raise AssertionError(f"{path} has no {name}: {done.stderr.decode(errors='replace')}")
+    return done.stdout
+
+
 def deb_field(path, field):
     return run("dpkg-deb", "-f", path, field).strip()

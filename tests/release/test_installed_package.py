@@ -1,6 +1,6 @@
 """The Debian package as a user installs it on this machine: `apt-get
-install ./quellmoor_VERSION_ARCH.deb` puts its files in place, the hack
-runs from there and draws the scene on a private X server the way the
+install ./quellmoor_VERSION_ARCH.deb` puts its files in place (its manual
+page where `man` finds it), the hack runs from there and draws the scene on a private X server the way the
 XScreenSaver daemon starts it, and removing the package leaves nothing of
 it behind. With it installed, the step its read-me gives a user
 (one line in ~/.xscreensaver) makes Debian's XScreenSaver daemon run it.
@@ -78,6 +78,8 @@ class InstallAndRemove(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(rs.read("/" + name), rs.read(os.path.join(self.dir, "deb", name)))
         self.assertTrue(os.access(HACK, os.X_OK))
+        # Where man finds its page.
+        self.assertEqual(rs.run("man", "-w", "quellmoor").strip(), "/usr/share/man/man6/quellmoor.6x.gz")
 
         # Started as the daemon starts it, on the root window of its display.
         os.environ["QUELLMOOR_HACK"] = HACK

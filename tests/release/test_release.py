@@ -1,18 +1,22 @@
 """The release as a user downloads it, made by the test release.make from
 the tree as it stands: the Windows zip holds the program and its read-me,
 and the program is the very file the other tests ran, and shows its About
-window under Wine; the Debian package holds what `cmake --install` puts
-under /usr and the documents Debian asks for, with computed dependencies,
-and lintian finds no error in it; every member of both carries the last
-commit's time and fixed owners and modes, and packing the same build again,
-later and elsewhere, gives the same bytes."""
+window under Wine; the Debian package, built by dpkg-buildpackage with
+debhelper, holds what `cmake --install` puts under /usr and the documents
+Debian asks for, with computed dependencies, the relations Debian's hack
+packages have, and the sums of its files, and lintian (pedantic, with its
+informational tags) finds no error or warning in it; every member of both
+carries the last commit's time and fixed owners and modes, and packing the
+same build again, later and elsewhere, gives the same bytes."""
 
+import configparser
 import datetime
 import gzip
 import hashlib
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -110,8 +114,8 @@ class DebianPackage(unittest.TestCase):
         docs = [f"{DOC}/README.Debian", f"{DOC}/changelog.gz", f"{DOC}/copyright"]
         self.assertEqual(self.files, sorted([*expected, *docs]))
         for name, data in expected.items():
-            if name == HACK and not suite_is_release():
-                continue
+            if name == HACK:
+                continue  # built again by debhelper, with Debian's build flags
             with self.subTest(name):
                 packaged = self.packaged(name)
                 self.assertEqual(gzip.decompress(packaged) if name.endswith(".gz") else packaged, data)
@@ -120,7 +124,11 @@ class DebianPackage(unittest.TestCase):
         deb = rs.deb_path()
         self.assertEqual(rs.deb_field(deb, "Package"), "quellmoor")
         self.assertEqual(rs.deb_field(deb, "Version"), rs.version())
-        self.assertEqual(rs.deb_field(deb, "Recommends"), "xscreensaver")
+        # As Debian's hack packages: the daemon suggested, the GL hacks'
+        # package (whose xscreensaver-gl-visual the daemon's "GL:" entries
+        # need) and the overlay's font recommended.
+        self.assertEqual(rs.deb_field(deb, "Recommends"), "xscreensaver-gl, fonts-dejavu-core")
+        self.assertEqual(rs.deb_field(deb, "Suggests"), "xscreensaver")
         commit, epoch = rs.release_of()
         if not os.environ.get("SOURCE_DATE_EPOCH"):
             self.assertEqual(epoch, int(rs.run("git", "-C", rs.SOURCE_ROOT, "log", "-1",
@@ -140,10 +148,33 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(library):
                 self.assertTrue(owners & depends, f"{library} is in {owners}; Depends: {depends}")
 
-    def test_lintian_finds_no_error(self):
-        output = rs.run("lintian", "--info", "--display-info", rs.deb_path(), check=False)
-        print(output)
-        self.assertEqual([line for line in output.splitlines() if line.startswith("E:")], [], output)
+    def test_lintian_finds_no_error_no_warning_and_the_hardening_it_looks_for(self):
+        done = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "error,warning",
+                               rs.deb_path()], capture_output=True, text=True, timeout=600)
+        print(done.stdout, done.stderr)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        tags = [line for line in done.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+        self.assertEqual([t for t in tags if t.startswith(("E:", "W:"))], [], done.stdout)
+        for tag in ("hardening-no-bindnow", "hardening-no-fortify-functions"):
+            self.assertNotIn(tag, done.stdout)
+
+    def test_md5sums_cover_every_file_with_its_sum(self):
+        listed = {}
+        for line in rs.deb_control_file(rs.deb_path(), "md5sums").decode().splitlines():
+            digest, name = line.split(None, 1)
+            listed[name] = digest
+        self.assertEqual(sorted(listed), self.files)
+        for name, digest in listed.items():
+            with self.subTest(name):
+                self.assertEqual(hashlib.md5(self.packaged(name)).hexdigest(), digest)
+
+    def test_the_desktop_entry_runs_the_installed_hack_as_the_daemon_does(self):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read_string(self.packaged("usr/share/applications/screensavers/quellmoor.desktop").decode())
+        fields = entry["Desktop Entry"]
+        self.assertEqual(fields["Exec"], f"/{HACK} --root")
+        self.assertEqual(fields["TryExec"], f"/{HACK}")
+        self.assertEqual((fields["Type"], fields["Categories"]), ("Application", "Screensaver;"))
 
 
 class Reproducible(unittest.TestCase):

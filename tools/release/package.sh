@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs a release build (made by tools/release.sh) into DIST:
 #   package.sh BUILD DIST
-# BUILD is the native build, with the Windows build in BUILD/win. Needs
-# SOURCE_DATE_EPOCH: every member of both archives gets that time, mode 0755
+# BUILD is the native build, with the Windows build in BUILD/win and the
+# Debian package that dpkg-buildpackage made in BUILD/debian-source. Needs
+# SOURCE_DATE_EPOCH: every member of the zip gets that time, mode 0755
 # (folders and programs) or 0644, owner root, and its place in sorted order,
 # so the same build gives the same bytes wherever and whenever it is packed.
 set -euo pipefail
@@ -39,35 +40,7 @@ normalise "$windows"
 # kept is the local one, here UTC.
 (cd "$windows" && find . -type f -printf '%P\n' | sort | zip -X -D -q "$dist/$zip" -@)
 
-# --- the Debian package: what `cmake --install` puts under /usr ---------------------
-# Laid out as a Debian source tree, so that dpkg's own tools compute the
-# dependencies (dpkg-shlibdeps) and the control file (dpkg-gencontrol).
-source=$stage/debian-source
-root=$source/debian/quellmoor
-mkdir -p "$source/debian" "$root/DEBIAN"
-cp "$build/packaging/debian/control" "$build/packaging/debian/changelog" "$source/debian/"
-DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
-doc=$root/usr/share/doc/quellmoor
-mkdir -p "$doc"
-cp "$build/packaging/debian/copyright" "$build/packaging/debian/README.Debian" "$doc/"
-gzip -9n <"$build/packaging/debian/changelog" >"$doc/changelog.gz"
-if [ -d "$root/usr/share/man" ]; then
-  find "$root/usr/share/man" -type f ! -name '*.gz' -exec gzip -9n {} +
-fi
-
-programs=()
-while IFS= read -r -d '' file; do
-  [ "$(head -c 4 "$file")" = $'\x7fELF' ] && programs+=("${file#"$source"/}")
-done < <(find "$root" -type f -perm /111 -print0 | sort -z)
-normalise "$root"
-(
-  cd "$source"
-  dpkg-shlibdeps -Tdebian/quellmoor.substvars "${programs[@]}"
-  dpkg-gencontrol -pquellmoor -Pdebian/quellmoor -Tdebian/quellmoor.substvars
-  cd debian/quellmoor
-  find usr -type f | sort | xargs -d '\n' md5sum >DEBIAN/md5sums
-)
-normalise "$root"
-dpkg-deb --root-owner-group --threads-max=1 -Zxz --build "$root" "$dist/$deb" >/dev/null
+# --- the Debian package, as dpkg-buildpackage made it -------------------------------
+cp "$build/debian-source/$deb" "$dist/$deb"
 
 (cd "$dist" && sha256sum -- "$zip" "$deb" >SHA256SUMS)

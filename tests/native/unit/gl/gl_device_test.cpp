@@ -156,11 +156,13 @@ TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
 }
 
 // What -fps shows as the polygon count: the terrain's list and the sky's
-// strip, counted afresh each frame.
+// strip, counted afresh each frame. The terrain is 63 by 63 grid squares of
+// two triangles each; the sky a strip of 1300 vertices, a triangle for each
+// after the first two.
 TEST_F(SceneOnGL, AFrameCountsTheTerrainsAndTheSkysTriangles) {
   display_.device.TakePrimitiveCount();
   DrawAt(0);
-  const std::uint64_t perFrame = scene::TerrainIndexCount / 3 + (scene::SkyVertexCount - 2);
+  const std::uint64_t perFrame = 63 * 63 * 2 + (1300 - 2);
   EXPECT_EQ(display_.device.TakePrimitiveCount(), perFrame);
   EXPECT_EQ(display_.device.TakePrimitiveCount(), 0u);
   DrawAt(40);

@@ -7,86 +7,159 @@ namespace {
 
 using hack::ParseHackOptions;
 using hack::TTarget;
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::string>;
 
-struct TTargetCase {
-  std::vector<std::string> args;
-  const char* windowVariable;
-  TTarget target;
-  std::uint64_t windowId;
-};
+hack::THackOptions Parsed(const Args& args, const char* windowVariable = nullptr) {
+  hack::TOptionError error;
+  const auto options = ParseHackOptions(args, windowVariable, error);
+  EXPECT_TRUE(options) << ::testing::PrintToString(args) << ": " << error.message;
+  return options.value_or(hack::THackOptions{});
+}
 
-TEST(HackOptions, WhereItDraws) {
-  const TTargetCase cases[] = {
-      {{}, nullptr, TTarget::OwnWindow, 0},
-      {{"-window"}, nullptr, TTarget::OwnWindow, 0},
-      {{"-root"}, nullptr, TTarget::Root, 0},
-      {{"--root"}, nullptr, TTarget::Root, 0},
-      {{"-window-id", "4194311"}, nullptr, TTarget::WindowId, 4194311},
-      {{"--window-id", "0x400007"}, nullptr, TTarget::WindowId, 0x400007},
-      // The daemon passes --root and names its window in the environment.
-      {{"--root"}, "0x1e00003", TTarget::WindowId, 0x1e00003},
-      {{}, "31457283", TTarget::WindowId, 31457283},
-      {{"-root"}, "", TTarget::Root, 0},
-      // An explicit window wins over the environment's.
-      {{"-window-id", "77"}, "0x1e00003", TTarget::WindowId, 77},
-      {{"-window"}, "0x1e00003", TTarget::OwnWindow, 0},
+TEST(HackOptions, WhereItDrawsAndWhatItWarnsOf) {
+  struct TCase {
+    Args args;
+    const char* windowVariable;
+    TTarget target;
+    std::uint64_t windowId;
+    Lines warnings;
   };
-  for (const TTargetCase& c : cases) {
-    hack::TOptionError error;
-    const auto options = ParseHackOptions(c.args, c.windowVariable, error);
-    ASSERT_TRUE(options) << error.message;
-    EXPECT_EQ(options->target, c.target) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(options->windowId, c.windowId) << ::testing::PrintToString(c.args);
+  const TCase cases[] = {
+      {{}, nullptr, TTarget::OwnWindow, 0, {}},
+      {{"-window"}, nullptr, TTarget::OwnWindow, 0, {}},
+      {{"-root"}, nullptr, TTarget::Root, 0, {}},
+      {{"--root"}, nullptr, TTarget::Root, 0, {}},
+      {{"-window-id", "4194311"}, nullptr, TTarget::WindowId, 4194311, {}},
+      {{"--window-id", "0x400007"}, nullptr, TTarget::WindowId, 0x400007, {}},
+      // The daemon passes --root and names its window in the environment,
+      // which is read for the root window only.
+      {{"--root"}, "0x1e00003", TTarget::WindowId, 0x1e00003, {}},
+      {{}, "31457283", TTarget::OwnWindow, 0, {}},
+      {{"-window"}, "0x1e00003", TTarget::OwnWindow, 0, {}},
+      {{"-root"}, "", TTarget::Root, 0, {}},
+      // A malformed value is a warning, and the variable is as if not set.
+      {{"-root"}, "not-a-window", TTarget::Root, 0,
+       {"XSCREENSAVER_WINDOW: not a window id: \"not-a-window\"; drawing on the root window"}},
+      {{"-root"}, "0", TTarget::Root, 0,
+       {"XSCREENSAVER_WINDOW: not a window id: \"0\"; drawing on the root window"}},
+      {{"-window-id", "77"}, "junk", TTarget::WindowId, 77, {}},
+      {{}, "junk", TTarget::OwnWindow, 0, {}},
+      // An explicit window wins over the environment's.
+      {{"--root", "-window-id", "77"}, "0x1e00003", TTarget::WindowId, 77, {}},
+      // A visual or a colormap of its own only for a window of its own.
+      {{"-root", "-visual", "TrueColor"}, nullptr, TTarget::Root, 0,
+       {"-visual does not apply to the root window"}},
+      {{"-root", "-install"}, nullptr, TTarget::Root, 0,
+       {"-install does not apply to the root window"}},
+      {{"-root", "-install", "-noinstall"}, nullptr, TTarget::Root, 0, {}},
+      {{"-window-id", "9", "-visual", "default", "-install"}, nullptr, TTarget::WindowId, 9,
+       {"-visual does not apply to a window given by id",
+        "-install does not apply to a window given by id"}},
+      {{"--root", "--visual", "gl"}, "0x1e00003", TTarget::WindowId, 0x1e00003,
+       {"-visual does not apply to a window given by id"}},
+      {{"-window", "-visual", "purple"}, nullptr, TTarget::OwnWindow, 0,
+       {"-visual: unknown visual \"purple\"; using the best GL visual"}},
+      {{"-visual", "TrueColor", "-install"}, nullptr, TTarget::OwnWindow, 0, {}},
+  };
+  for (const TCase& c : cases) {
+    const auto options = Parsed(c.args, c.windowVariable);
+    const std::string what = ::testing::PrintToString(c.args) + " with " +
+                             (c.windowVariable ? c.windowVariable : "(unset)");
+    EXPECT_EQ(options.target, c.target) << what;
+    EXPECT_EQ(options.windowId, c.windowId) << what;
+    EXPECT_EQ(options.warnings, c.warnings) << what;
   }
 }
 
-TEST(HackOptions, OwnWindowSizeFrameRateAndDelay) {
-  hack::TOptionError error;
-  const auto plain = ParseHackOptions({}, nullptr, error);
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->width, 1024u);
-  EXPECT_EQ(plain->height, 768u);
-  EXPECT_FALSE(plain->x);
-  EXPECT_FALSE(plain->showFps);
-  EXPECT_EQ(plain->delayMicroseconds, 30000u);
-  EXPECT_EQ(plain->visual.kind, hack::TVisualChoice::TKind::Any);
-
-  const auto given = ParseHackOptions(
-      {"-geometry", "640x480+10-20", "--fps", "-delay", "0", "-display", ":5"}, nullptr, error);
-  ASSERT_TRUE(given) << error.message;
-  EXPECT_EQ(given->width, 640u);
-  EXPECT_EQ(given->height, 480u);
-  EXPECT_EQ(given->x, 10);
-  EXPECT_EQ(given->y, -20);
-  EXPECT_TRUE(given->showFps);
-  EXPECT_EQ(given->delayMicroseconds, 0u);
-  EXPECT_EQ(given->display, ":5");
+TEST(HackOptions, GeometryByXsRules) {
+  struct TCase {
+    std::string geometry;
+    unsigned width, height;
+    std::optional<int> x, y;
+    bool fromRight, fromBottom;
+  };
+  const TCase cases[] = {
+      {"640x480", 640, 480, {}, {}, false, false},
+      {"640x480+10+20", 640, 480, 10, 20, false, false},
+      // A negative x counts from the right edge, -0 is flush with it.
+      {"640x480-10+20", 640, 480, -10, 20, true, false},
+      {"640x480+10-20", 640, 480, 10, -20, false, true},
+      {"300x200-0-0", 300, 200, 0, 0, true, true},
+      // A place alone keeps the default size.
+      {"+5+6", 1280, 720, 5, 6, false, false},
+      {"-5+6", 1280, 720, -5, 6, true, false},
+      {"=800x600", 800, 600, {}, {}, false, false},
+  };
+  for (const TCase& c : cases) {
+    const auto options = Parsed({"-geometry", c.geometry});
+    EXPECT_EQ(options.width, c.width) << c.geometry;
+    EXPECT_EQ(options.height, c.height) << c.geometry;
+    EXPECT_EQ(options.x, c.x) << c.geometry;
+    EXPECT_EQ(options.y, c.y) << c.geometry;
+    EXPECT_EQ(options.xFromRight, c.fromRight) << c.geometry;
+    EXPECT_EQ(options.yFromBottom, c.fromBottom) << c.geometry;
+  }
 }
 
-TEST(HackOptions, WhatItRefuses) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-nonsense"},         {"-window-id"},           {"-window-id", "zero"},
-      {"-window-id", "0"},   {"-window-id", "-5"},     {"-geometry", "640"},
-      {"-geometry", "0x10"}, {"-delay", "-1"},         {"-delay", "fast"},
-      {"/s"},                {"-visual"},              {"-visual", "purple"},
-      {"-visual", "0"},      {"-visual", "0xzz"},      {"--visual", "-1"},
-      {"-display"},          {"-display", ""},         {"-install", "yes"},
-      {"-no-fps", "1"},
+TEST(HackOptions, DefaultsAndTheRest) {
+  const auto plain = Parsed({});
+  EXPECT_EQ(plain.width, 1280u);
+  EXPECT_EQ(plain.height, 720u);
+  EXPECT_FALSE(plain.x);
+  EXPECT_FALSE(plain.showFps);
+  EXPECT_FALSE(plain.mono);
+  EXPECT_FALSE(plain.synchronous);
+  EXPECT_EQ(plain.delayMicroseconds, 30000u);
+  EXPECT_EQ(plain.visual.kind, hack::TVisualChoice::TKind::Any);
+
+  const auto given = Parsed({"--fps", "-delay", "0", "-display", ":5", "-mono", "-sync"});
+  EXPECT_TRUE(given.showFps);
+  EXPECT_EQ(given.delayMicroseconds, 0u);
+  EXPECT_EQ(given.display, ":5");
+  EXPECT_TRUE(given.mono);
+  EXPECT_TRUE(given.synchronous);
+  EXPECT_TRUE(Parsed({"--synchronous"}).synchronous);
+  EXPECT_EQ(Parsed({"--display", "host:0.1"}).display, "host:0.1");
+  EXPECT_TRUE(given.warnings.empty());
+}
+
+TEST(HackOptions, WhatItRefusesInOneLineNamingTheOption) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"-nonsense"}, "-nonsense"},
+      {{"-window-id"}, "-window-id"},
+      {{"-window-id", "zero"}, "zero"},
+      {{"-window-id", "0"}, "-window-id"},
+      {{"-window-id", "-5"}, "-5"},
+      {{"-geometry", "640"}, "640"},
+      {{"-geometry", "0x10"}, "0x10"},
+      {{"-geometry", "10x-5"}, "10x-5"},
+      {{"-geometry", "640x480+"}, "640x480+"},
+      {{"-geometry", "999999x5"}, "999999x5"},
+      {{"-geometry", ""}, "-geometry"},
+      {{"-delay", "-1"}, "-delay"},
+      {{"-delay", "fast"}, "fast"},
+      {{"/s"}, "/s"},
+      {{"-visual"}, "-visual"},
+      {{"-display"}, "-display"},
+      {{"-display", ""}, "-display"},
+      {{"-install", "yes"}, "yes"},
+      {{"-no-fps", "1"}, "1"},
+      {{"-mono", "yes"}, "yes"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, named] : cases) {
     hack::TOptionError error;
     EXPECT_FALSE(ParseHackOptions(args, nullptr, error)) << ::testing::PrintToString(args);
-    EXPECT_FALSE(error.message.empty());
+    EXPECT_EQ(error.message.find('\n'), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(named), std::string::npos) << error.message;
   }
-  hack::TOptionError error;
-  EXPECT_FALSE(ParseHackOptions({"-root"}, "not-a-window", error));
 }
 
 // The standard options of XScreenSaver's GL hacks, in both dash forms.
 TEST(HackOptions, TheStandardGLHackOptions) {
   using TKind = hack::TVisualChoice::TKind;
   struct TCase {
-    std::vector<std::string> args;
+    Args args;
     bool install, showFps;
     TKind visual;
     int visualClass;
@@ -95,10 +168,16 @@ TEST(HackOptions, TheStandardGLHackOptions) {
   const TCase cases[] = {
       {{"-install"}, true, false, TKind::Any, 0, 0},
       {{"--install"}, true, false, TKind::Any, 0, 0},
+      {{"-install", "--noinstall"}, false, false, TKind::Any, 0, 0},
       {{"-fps", "-no-fps"}, false, false, TKind::Any, 0, 0},
       {{"--fps", "--no-fps"}, false, false, TKind::Any, 0, 0},
       {{"--no-fps", "--fps"}, false, true, TKind::Any, 0, 0},
-      {{"-visual", "default"}, false, false, TKind::Default, 0, 0},
+      // The words for the best GL visual.
+      {{"-visual", "default"}, false, false, TKind::Any, 0, 0},
+      {{"-visual", "gl"}, false, false, TKind::Any, 0, 0},
+      {{"-visual", "Best"}, false, false, TKind::Any, 0, 0},
+      {{"-visual", "color"}, false, false, TKind::Any, 0, 0},
+      {{"-visual", "0x21", "-visual", "best"}, false, false, TKind::Any, 0, 0},
       {{"--visual", "TrueColor"}, false, false, TKind::Class, 4, 0},
       {{"-visual", "truecolor"}, false, false, TKind::Class, 4, 0},
       {{"-visual", "PseudoColor"}, false, false, TKind::Class, 3, 0},
@@ -106,31 +185,17 @@ TEST(HackOptions, TheStandardGLHackOptions) {
       {{"-visual", "DirectColor"}, false, false, TKind::Class, 5, 0},
       {{"-visual", "0x21"}, false, false, TKind::Id, 0, 0x21},
       {{"-visual", "33"}, false, false, TKind::Id, 0, 33},
+      // Unknown: a warning (see above), and the best GL visual.
+      {{"-visual", "0x21", "-visual", "purple"}, false, false, TKind::Any, 0, 0},
+      {{"-visual", "0"}, false, false, TKind::Any, 0, 0},
   };
   for (const TCase& c : cases) {
-    hack::TOptionError error;
-    const auto options = ParseHackOptions(c.args, nullptr, error);
-    ASSERT_TRUE(options) << ::testing::PrintToString(c.args) << ": " << error.message;
-    EXPECT_EQ(options->installColormap, c.install) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(options->showFps, c.showFps) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(options->visual.kind, c.visual) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(options->visual.visualClass, c.visualClass) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(options->visual.id, c.visualId) << ::testing::PrintToString(c.args);
-  }
-  hack::TOptionError error;
-  const auto display = ParseHackOptions({"--display", "host:0.1"}, nullptr, error);
-  ASSERT_TRUE(display);
-  EXPECT_EQ(display->display, "host:0.1");
-}
-
-TEST(HackOptions, ABadValueIsOneLineNamingTheOption) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-visual", "purple"}, {"--delay", "x"}, {"-display"}}) {
-    hack::TOptionError error;
-    EXPECT_FALSE(ParseHackOptions(args, nullptr, error));
-    EXPECT_EQ(error.message.find('\n'), std::string::npos) << error.message;
-    EXPECT_NE(error.message.find(args[0].substr(args[0].rfind("-"))), std::string::npos)
-        << error.message;
+    const auto options = Parsed(c.args);
+    EXPECT_EQ(options.installColormap, c.install) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.showFps, c.showFps) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.visual.kind, c.visual) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.visual.visualClass, c.visualClass) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(options.visual.id, c.visualId) << ::testing::PrintToString(c.args);
   }
 }
 
