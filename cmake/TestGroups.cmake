@@ -1,4 +1,4 @@
-# The test groups (unit, e2e, native, web, release) join ctest only where
+# The test groups (unit, e2e, native, web, release, docs) join ctest only where
 # their tools are found. On a developer's machine a group that cannot join
 # is a notice; under CI (CI=true) every group must run, so it is an error
 # that names the group.

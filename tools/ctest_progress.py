@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs ctest with the given arguments, passes its output through, says
 which tests are still running whenever it has been silent for a while, and
-at the end how many tests of each group (unit, e2e, native, web, release:
-the tests' labels) passed, failed and were skipped.
+at the end how many tests of each group (unit, e2e, native, web, release,
+docs: the tests' labels) passed, failed and were skipped.
 
 ctest prints a line only when a test starts or ends, and the end-to-end
 tests take up to a minute or two each, so without this a run can sit silent
@@ -20,7 +20,7 @@ import threading
 import time
 
 QUIET_SECONDS = 5
-GROUPS = ("unit", "e2e", "native", "web", "release")
+GROUPS = ("unit", "e2e", "native", "web", "release", "docs")
 
 START = re.compile(r"^\s*Start\s+\d+: (\S+)")
 END = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*(?:\*\*\*)?(\w+)")

@@ -1,14 +1,15 @@
 // TGLDevice: the scene's 3D device on OpenGL's fixed-function pipeline, in
-// the GL context current on this thread.
+// the GL context current on this thread. What every backend must do to draw
+// the Windows build's picture is in docs/backends.md.
 //
-// Does: keep Direct3D's transforms and hand them to GL as they lie (see
-// Transforms.h), with the projection turned to GL's depth range and pixel
-// centres; the viewport, the clear of target and depth inside a rectangle,
-// dithering and the three cull modes; light the vertices of each draw as
-// Direct3D 7 does (TVertexLighting) and draw them as GL client arrays,
-// Gouraud-shaded, depth-tested (less or equal, as Direct3D), with stage 0's
-// texture modulated by the lit colour, point-sampled and repeated, or
-// without a texture when none is bound.
+// Does: Direct3D's transforms handed to GL as they lie, the projection
+// turned to GL's depth range and pixel centres (Transforms.h); the
+// viewport, the clear of target and depth inside a rectangle, dithering and
+// the three cull modes; the vertices of each draw lit on the CPU as
+// Direct3D 7 lights them (TVertexLighting) and drawn as GL client arrays,
+// Gouraud-shaded, depth-tested less-or-equal, with stage 0's texture
+// modulated by the lit colour, point-sampled and repeated, or without a
+// texture when none is bound.
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil

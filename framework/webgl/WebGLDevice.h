@@ -1,18 +1,15 @@
 // TWebGLDevice: the scene's 3D device on WebGL 1 (OpenGL ES 2.0), in the
 // context current on this thread, with TWebGLProgram's shaders in place of
-// the fixed-function pipeline.
+// the fixed-function pipeline. What every backend must do to draw the
+// Windows build's picture is in docs/backends.md; this one does it in the
+// native GL device's arithmetic (framework/fixedfunction/).
 //
-// Does: what the native GL device does, in the same arithmetic: keep
-// Direct3D's transforms and hand them to the shaders as they lie (see
-// Transforms.h), with the projection turned to GL's depth range and pixel
-// centres; the viewport and depth range, the clear of target and depth
-// inside a rectangle, dithering and the three cull modes; light the vertices
-// of each draw on the CPU as Direct3D 7 does (TVertexLighting), and draw
-// them from buffers, indexed or not (textured triangles corner by corner,
-// each corner carrying its triangle, from which the shaders find the planes
-// of its texture coordinates, see TTexelCorners), Gouraud-shaded,
-// depth-tested (less or equal, as Direct3D), with stage 0's texture
-// modulated by the lit colour, or without a texture when none is bound.
+// Does: the transforms, viewport and depth range, clears inside a
+// rectangle, dithering, the three cull modes and the CPU lighting as the
+// native device; draws from buffers, indexed or not, textured triangles
+// corner by corner with the planes of their texture coordinates (see
+// TTexelCorners), depth-tested less-or-equal, stage 0's texture modulated by
+// the lit colour.
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
