@@ -3,16 +3,17 @@ served on 127.0.0.1: open the page, photograph the scene, read its clock."""
 
 import unittest
 
-import drawing_support as ds
-import devtools
+from harness.build import site_dir
+from harness.chromium import Browser, Server
+from harness.scene import scene_faults
 
 
 class PageCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = devtools.Server(devtools.site_dir())
-        cls.browser = devtools.Browser()
+        cls.server = Server(site_dir())
+        cls.browser = Browser()
 
     @classmethod
     def tearDownClass(cls):
@@ -25,7 +26,7 @@ class PageCase(unittest.TestCase):
 
     def scene(self, name):
         image = self.browser.screenshot(name)
-        self.assertEqual(ds.scene_faults(image), [], image.path)
+        self.assertEqual(scene_faults(image), [], image.path)
         return image
 
     def page_clock(self):
