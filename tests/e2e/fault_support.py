@@ -21,6 +21,7 @@ start-up's restore step where no frame ran, to the release of DirectDraw).
 """
 
 import contextlib
+import dataclasses
 import os
 import queue
 import re
@@ -51,17 +52,18 @@ def faultddraw_path():
     return helper_path("faultddraw", "ddraw.dll")
 
 
+@dataclasses.dataclass(eq=False)
 class Call:
-    """One numbered line of the call log."""
+    """One numbered line of the call log: `object` `method` `arguments` =
+    `result`, and what it made (-> the new object's name), if anything."""
 
-    def __init__(self, number, obj, method, arguments, result, made, injected):
-        self.number = number
-        self.object = obj
-        self.method = method
-        self.arguments = arguments
-        self.result = result
-        self.made = made
-        self.injected = injected
+    number: int
+    object: str
+    method: str
+    arguments: list
+    result: str
+    made: str | None
+    injected: bool
 
     @property
     def description(self):
