@@ -5,6 +5,7 @@ import unittest
 
 from harness.build import site_dir
 from harness.chromium import Browser, Server
+from harness.process import START_TIMEOUT, wait_until
 from harness.scene import scene_faults
 
 
@@ -31,3 +32,12 @@ class PageCase(unittest.TestCase):
 
     def page_clock(self):
         return self.browser.evaluate("performance.now()")
+
+    def scene_a_second_later(self, name):
+        """The scene (see `scene`) once a second of the page's clock has
+        passed and three more frames were drawn."""
+        start = self.page_clock()
+        wait_until(lambda: self.page_clock() > start + 1000, START_TIMEOUT,
+                   "a second of the page's clock")
+        self.browser.wait_for_frames_after(3)
+        return self.scene(name)

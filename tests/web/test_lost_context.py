@@ -53,11 +53,7 @@ class LostContext(PageCase):
         self.browser.evaluate(f"{CONTEXT}.restoreContext(), 0")
         self.browser.wait_for_frames_after(3)
         first = self.scene("unpinned-restored")
-        start = self.page_clock()
-        wait_until(lambda: self.page_clock() > start + 1000, START_TIMEOUT,
-                   "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        self.assertNotEqual(first.pixels, self.scene("unpinned-later").pixels)
+        self.assertNotEqual(first.pixels, self.scene_a_second_later("unpinned-later").pixels)
 
     def test_a_context_that_stays_lost_ends_in_a_sentence_and_a_reload(self):
         self.open()

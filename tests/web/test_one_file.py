@@ -8,7 +8,6 @@ import unittest
 
 from harness.build import one_file
 from harness.chromium import file_url
-from harness.process import START_TIMEOUT, wait_until
 from page_case import PageCase
 
 MAX_BYTES = 400 * 1024
@@ -33,11 +32,7 @@ class OneFile(PageCase):
         self.browser.open(file_url(path))
         self.browser.wait_for_frames(3)
         first = self.scene("turning")
-        start = self.page_clock()
-        wait_until(lambda: self.page_clock() > start + 1000, START_TIMEOUT,
-                   "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        self.assertNotEqual(first.pixels, self.scene("turned").pixels)
+        self.assertNotEqual(first.pixels, self.scene_a_second_later("turned").pixels)
 
 
 if __name__ == "__main__":

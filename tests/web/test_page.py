@@ -34,11 +34,7 @@ class WebPage(PageCase):
         self.open()
         first = self.scene("first")
         # A second of the turn later (a sixth of a turn takes about one).
-        start = self.page_clock()
-        wait_until(lambda: self.page_clock() > start + 1000, START_TIMEOUT,
-                   "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        later = self.scene("later")
+        later = self.scene_a_second_later("later")
         turned = 1 - matching_share(first, later)
         self.assertGreater(turned, 0.2, f"only {turned:.1%} of the pixels changed")
 
