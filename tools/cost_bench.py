@@ -34,10 +34,10 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
-import harness  # noqa: E402
-import hack_harness  # noqa: E402
+from harness.hack import XServer, wipe  # noqa: E402
+from harness.process import START_TIMEOUT, kill_group, wait_until  # noqa: E402
 
 PEERS_DIR = "/usr/libexec/xscreensaver"
 PEERS = ("gears", "moebiusgears", "dymaxionmap", "squirtorus")
@@ -64,8 +64,8 @@ def measure(display, directory, program, seconds):
                                    stdout=log, stderr=log, start_new_session=True)
     try:
         path = os.path.join(hud, "fps")
-        harness.wait_until(lambda: os.path.exists(path), harness.START_TIMEOUT,
-                           f"{program}'s first frames")
+        wait_until(lambda: os.path.exists(path), START_TIMEOUT,
+                   f"{program}'s first frames")
         time.sleep(WARM_UP_SECONDS)
         with open(path) as f:
             skipped = len(f.read().split())
@@ -82,7 +82,7 @@ def measure(display, directory, program, seconds):
             try:
                 process.wait(10)
             except subprocess.TimeoutExpired:
-                harness.kill_group(process)
+                kill_group(process)
         shutil.rmtree(hud, ignore_errors=True)
     return statistics.mean(reports) if reports else 0.0, cpu / elapsed
 
@@ -108,7 +108,7 @@ def main():
     if missing:
         sys.exit(f"cost_bench: {', '.join(missing)} not in {PEERS_DIR} (xscreensaver-gl)")
 
-    with hack_harness.XServer("cost_bench") as x:
+    with XServer("cost_bench") as x:
         hacks = {"quellmoor": install(build, os.path.join(x.dir, "prefix"))}
         hacks.update((p, os.path.join(PEERS_DIR, p)) for p in PEERS)
         names = list(hacks)
@@ -122,7 +122,7 @@ def main():
                 results[name].append((fps, load))
                 print(f"round {round_ + 1}: {name:13} {fps:6.1f} fps {load:5.2f} CPU s/s "
                       f"{1000 * load / fps if fps else float('nan'):6.1f} CPU ms/frame", flush=True)
-                hack_harness.wipe(x.display)
+                wipe(x.display)
 
     print()
     print("| hack | frames per s | CPU s per s | CPU ms per frame |")

@@ -11,11 +11,11 @@ saver needs beyond it, to its first frame or per frame, is the saver's own
 machinery.
 
 Quellmoor.scr /s and plainscene.exe run in turns, one at a time, on one X
-server and Wine prefix (tests/e2e/harness.py): first one warm-up round whose
-figures are shown but not counted (the first programs in a fresh prefix and
-display start and draw slower than every later one), then ROUNDS counted
-rounds, each the saver and then the plain program. Each run measures two
-things:
+server and Wine prefix (a Session of tests/harness/session.py): first one
+warm-up round whose figures are shown but not counted (the first programs in
+a fresh prefix and display start and draw slower than every later one), then
+ROUNDS counted rounds, each the saver and then the plain program. Each run
+measures two things:
 
   first frame  the time from the process start to the first frame on the
                screen. launch.exe (tests/e2e/probe) prints the tick count
@@ -64,9 +64,12 @@ import sys
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
-import harness  # noqa: E402
+from harness.build import probe_dir  # noqa: E402
+from harness.process import END_TIMEOUT, START_TIMEOUT, kill_group, wait_until  # noqa: E402
+from harness.session import Session  # noqa: E402
+from harness.wine import windows_path, wine_command  # noqa: E402
 
 TRACE = "-all,+timestamp,+pid,trace+fps"
 # The first-frame mark and the first period, which holds the first frames.
@@ -90,12 +93,12 @@ class Run:
         base = os.path.join(session.dir, f"{name}-{session.next_run()}")
         self.out_path, self.trace_path = base + ".out", base + ".trace"
         env = session.wine_env(debug=TRACE)
-        env.update(QM_LAUNCH_APP=harness.windows_path(app),
-                   QM_LAUNCH_CMDLINE=f'"{harness.windows_path(app)}" {args}',
+        env.update(QM_LAUNCH_APP=windows_path(app),
+                   QM_LAUNCH_CMDLINE=f'"{windows_path(app)}" {args}',
                    QM_LAUNCH_WATCH="0")
         with open(self.out_path, "wb") as out, open(self.trace_path, "wb") as trace:
             self.process = subprocess.Popen(
-                harness.wine(os.path.join(harness.probe_dir(), "launch.exe")), env=env,
+                wine_command(os.path.join(probe_dir(), "launch.exe")), env=env,
                 stdin=subprocess.DEVNULL, stdout=out, stderr=trace, start_new_session=True)
         session.watchdog_add(self.process.pid)
 
@@ -133,15 +136,15 @@ class Run:
                                      f"before it drew enough frames: see {self.trace_path}")
             return len(self.reports()) >= wanted
         try:
-            harness.wait_until(reported, harness.START_TIMEOUT + REPORT_SECONDS * wanted,
-                               f"{self.name}'s frame reports", interval=0.1)
+            wait_until(reported, START_TIMEOUT + REPORT_SECONDS * wanted,
+                       f"{self.name}'s frame reports", interval=0.1)
             self.session.key("Shift_L")
-            code = self.process.wait(harness.END_TIMEOUT)
+            code = self.process.wait(END_TIMEOUT)
             if code != 0:
                 raise AssertionError(f"{self.name} ended with exit code {code}")
         finally:
             if self.process.poll() is None:
-                harness.kill_group(self.process)
+                kill_group(self.process)
         reports = self.reports()
         first_frame = reports[0][0] - self._told("start")
         fps = statistics.median(f for _, f in reports[SKIPPED_REPORTS:wanted])
@@ -166,7 +169,7 @@ def main():
     win = os.path.join(build, "win")
     saver = os.path.abspath(args.saver or os.path.join(win, "app", "Quellmoor.scr"))
     plain = os.path.abspath(args.plain or os.path.join(win, "tests", "e2e", "plainscene",
-                                                        "plainscene.exe"))
+                                                       "plainscene.exe"))
     os.environ["QUELLMOOR_SCR"] = saver
     os.environ.setdefault("QUELLMOOR_PROBE_DIR", os.path.join(win, "tests", "e2e", "probe"))
     os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
@@ -176,7 +179,7 @@ def main():
 
     programs = (("saver", saver, "/s"), ("plain", plain, str(PLAIN_SECONDS_LIMIT)))
     counted = {name: [] for name, _, _ in programs}
-    with harness.Session("fps_bench") as session:
+    with Session("fps_bench") as session:
         print(f"screen {session.size[0]}x{session.size[1]}, {args.warm_up} warm-up and "
               f"{args.rounds} counted rounds, {args.samples} frame reports per run; "
               f"load average {load()}")

@@ -30,10 +30,11 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
-import harness  # noqa: E402
-import hack_harness  # noqa: E402
+from harness.hack import Hack, wipe  # noqa: E402
+from harness.process import START_TIMEOUT, wait_until  # noqa: E402
+from harness.session import Session  # noqa: E402
 
 WINE_TRACE = "trace+fps"
 REPORT_SECONDS = 1.5
@@ -49,8 +50,8 @@ def windows_build(session, samples):
         if not saver.alive():
             raise AssertionError(f"the saver ended (exit {saver.process.returncode})")
         return len(saver.fps()) >= WARM_UP_REPORTS + samples
-    harness.wait_until(reported, harness.START_TIMEOUT + 2 * samples * REPORT_SECONDS,
-                       "the saver's frame reports")
+    wait_until(reported, START_TIMEOUT + 2 * samples * REPORT_SECONDS,
+               "the saver's frame reports")
     reports = saver.fps()[WARM_UP_REPORTS:WARM_UP_REPORTS + samples]
     session.point_at(window["rect"])
     session.key("Shift_L")
@@ -60,7 +61,7 @@ def windows_build(session, samples):
 
 def native_hack(session, samples, args):
     hud = tempfile.mkdtemp(prefix="hud-", dir=session.dir)
-    hack = hack_harness.Hack(session.display, session.dir, ["-root", *args], env={
+    hack = Hack(session.display, session.dir, ["-root", *args], env={
         "GALLIUM_HUD": "fps", "GALLIUM_HUD_DUMP_DIR": hud,
         "GALLIUM_HUD_PERIOD": str(REPORT_SECONDS)})
     path = os.path.join(hud, "fps")
@@ -72,9 +73,9 @@ def native_hack(session, samples, args):
             return []
         with open(path) as f:
             return [float(line) for line in f.read().split()]
-    harness.wait_until(lambda: len(reports()) >= WARM_UP_REPORTS + samples,
-                       harness.START_TIMEOUT + 2 * samples * REPORT_SECONDS,
-                       "the hack's frame reports")
+    wait_until(lambda: len(reports()) >= WARM_UP_REPORTS + samples,
+               START_TIMEOUT + 2 * samples * REPORT_SECONDS,
+               "the hack's frame reports")
     counted = reports()[WARM_UP_REPORTS:WARM_UP_REPORTS + samples]
     hack.signal(signal.SIGTERM)
     hack.wait()
@@ -101,12 +102,12 @@ def main():
 
     runs = {"windows": [], "fast": [], "steady": []}
     ratios = []
-    with harness.Session("native_fps_bench") as session:
+    with Session("native_fps_bench") as session:
         print(f"screen {session.size[0]}x{session.size[1]}, {args.rounds} rounds of "
               f"{args.samples} reports each")
         for round_ in range(1, args.rounds + 1):
             windows = windows_build(session, args.samples)
-            hack_harness.wipe(session.display)
+            wipe(session.display)
             fast = native_hack(session, args.samples, ["-delay", "0"])
             steady = native_hack(session, args.samples, [])
             for key, value in (("windows", windows), ("fast", fast), ("steady", steady)):

@@ -44,11 +44,13 @@ import tempfile
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path[:0] = [os.path.join(SOURCE, "tests", "e2e"), os.path.join(SOURCE, "tests", "web")]
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
-import harness  # noqa: E402
-import hack_harness  # noqa: E402
-import devtools  # noqa: E402
+from harness.build import one_file, site_dir  # noqa: E402
+from harness.chromium import Browser, SIZE, Server, file_url  # noqa: E402
+from harness.hack import Hack  # noqa: E402
+from harness.process import START_TIMEOUT, wait_until  # noqa: E402
+from harness.session import Session  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 HUD_PERIOD = 1.0
@@ -92,14 +94,14 @@ def first_frames(browser, url, loads):
     times = []
     for _ in range(loads):
         browser.open(url)
-        times.append(harness.wait_until(
+        times.append(wait_until(
             lambda: browser.evaluate("window.quellmoor && window.quellmoor.firstFrameMs"),
-            harness.START_TIMEOUT, "the first frame"))
+            START_TIMEOUT, "the first frame"))
     return times
 
 
 def one_file_first_frames(browser, loads):
-    return first_frames(browser, devtools.file_url(devtools.one_file()), loads)
+    return first_frames(browser, file_url(one_file()), loads)
 
 
 def process_kind(pid):
@@ -183,8 +185,8 @@ requestAnimationFrame(frame);
 def empty_page_rate(browser, seconds):
     folder = tempfile.mkdtemp(prefix="quellmoor-empty-page-")
     with open(os.path.join(folder, "index.html"), "w") as f:
-        f.write(EMPTY_PAGE % devtools.SIZE)
-    server = devtools.Server(folder)
+        f.write(EMPTY_PAGE % SIZE)
+    server = Server(folder)
     try:
         return page_rate(browser, server.url, seconds)
     finally:
@@ -209,7 +211,7 @@ def hack_rate(session, fps, seconds):
 
 def hack_run(session, delay, seconds):
     hud = tempfile.mkdtemp(prefix="hud-", dir=session.dir)
-    hack = hack_harness.Hack(session.display, session.dir, ["-root", "-delay", str(delay)], env={
+    hack = Hack(session.display, session.dir, ["-root", "-delay", str(delay)], env={
         "GALLIUM_HUD": "fps", "GALLIUM_HUD_DUMP_DIR": hud, "GALLIUM_HUD_PERIOD": str(HUD_PERIOD)})
     path = os.path.join(hud, "fps")
 
@@ -218,7 +220,7 @@ def hack_run(session, delay, seconds):
             return []
         with open(path) as f:
             return [float(v) for v in f.read().split()]
-    harness.wait_until(lambda: len(reports()) >= 2, harness.START_TIMEOUT, "the hack's frames")
+    wait_until(lambda: len(reports()) >= 2, START_TIMEOUT, "the hack's frames")
     server = getattr(session, "_xserver", None)  # the session's Xvfb
     xvfb = server.pid if server else None
     before = len(reports())
@@ -249,9 +251,9 @@ def main():
     os.environ.setdefault("QUELLMOOR_SCR", os.path.join(win, "app", "Quellmoor.scr"))
     os.environ.setdefault("QUELLMOOR_PROBE_DIR", os.path.join(win, "tests", "e2e", "probe"))
 
-    server = devtools.Server(devtools.site_dir())
+    server = Server(site_dir())
     try:
-        with devtools.Browser() as browser:
+        with Browser() as browser:
             files = page_size(browser, server.url)
             total = sum(size for _, size in files)
             print(f"page size {total / 1024:.1f} KB ({total} bytes): "
@@ -259,7 +261,7 @@ def main():
             times = first_frames(browser, server.url, args.loads)
             print(f"folder, load to first frame: median {statistics.median(times):.0f} ms, "
                   f"min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
-            one = os.path.getsize(devtools.one_file())
+            one = os.path.getsize(one_file())
             print(f"one file quellmoor.html: {one / 1024:.1f} KB ({one} bytes)")
             times = one_file_first_frames(browser, args.loads)
             print(f"one file from disk, load to first frame: median {statistics.median(times):.0f} "
@@ -284,7 +286,7 @@ def main():
     if not os.path.exists(os.environ["QUELLMOOR_HACK"]):
         print("the native hack has not been built: no comparison")
         return
-    with harness.Session("web_bench") as session:
+    with Session("web_bench") as session:
         delay, rate, own, with_x, has_x = hack_rate(session, fps, args.seconds)
         print(f"hack, -delay {delay}: {rate:.1f} fps, {own * 1000:.2f} ms CPU a frame"
               + (f" ({with_x * 1000:.2f} ms with Xvfb)" if has_x else ""))

@@ -1,6 +1,7 @@
 """Support for the About dialog's end-to-end tests: a stand-in e-mail
 program and browser that record the links the shell hands them, and the
-dialog's controls as Windows sees them.
+dialog's controls as Windows sees them (the window itself is told by
+harness.saver.is_about).
 
 `LinkRecorder(session)` registers recorder.exe (tests/e2e/linkrecorder) in
 the session's own Wine prefix as the command of the mailto, http and https
@@ -16,7 +17,9 @@ import contextlib
 import os
 import subprocess
 
-import harness
+from harness.build import helper_path
+from harness.process import COMMAND_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, stays_alive, wait_until
+from harness.wine import windows_path
 
 SCHEMES = ("mailto", "http", "https")
 
@@ -26,7 +29,7 @@ SS_ICON, SS_BITMAP, SS_ETCHEDHORZ = 0x03, 0x0E, 0x10
 
 
 def recorder_exe():
-    return harness.helper_path("linkrecorder", "recorder.exe")
+    return helper_path("linkrecorder", "recorder.exe")
 
 
 class LinkRecorder:
@@ -35,8 +38,7 @@ class LinkRecorder:
     def __init__(self, session):
         self.session = session
         self.path = os.path.join(session.dir, "links.txt")
-        command = (f'"{harness.windows_path(recorder_exe())}" '
-                   f'"{harness.windows_path(self.path)}" "%1"')
+        command = f'"{windows_path(recorder_exe())}" "{windows_path(self.path)}" "%1"'
         for scheme in SCHEMES:
             key = f"HKCR\\{scheme}\\shell\\open\\command"
             session.wine("reg", "add", key, "/ve", "/d", command, "/f")
@@ -55,21 +57,17 @@ class LinkRecorder:
         with open(self.path, encoding="utf-8") as f:
             return f.read().splitlines()
 
-    def wait_for(self, count, timeout=harness.START_TIMEOUT):
+    def wait_for(self, count, timeout=START_TIMEOUT):
         """Waits until `count` links have arrived; returns them all."""
-        harness.wait_until(lambda: len(self.links()) >= count, timeout, f"{count} link(s) opened")
+        wait_until(lambda: len(self.links()) >= count, timeout, f"{count} link(s) opened")
         return self.links()
 
-    def nothing_arrives(self, seconds=harness.SETTLE_SECONDS):
+    def nothing_arrives(self, seconds=SETTLE_SECONDS):
         """True if no link arrives within `seconds`."""
-        return harness.stays_alive(lambda: not self.links(), seconds)
+        return stays_alive(lambda: not self.links(), seconds)
 
 
 # --- the dialog as Windows sees it ------------------------------------------------
-
-def is_about(window):
-    return window["title"] == "About" and window["class"] != "#32770"
-
 
 def control(window, text=None, cls=None, static_type=None):
     """The one child of `window` with the given text, window class or static
@@ -91,4 +89,4 @@ def save_picture(image, rect, path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     subprocess.run(["convert", image.path, "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
                     "+repage", "-strip", "-define", "png:exclude-chunks=date,time", path],
-                   check=True, capture_output=True, timeout=harness.COMMAND_TIMEOUT)
+                   check=True, capture_output=True, timeout=COMMAND_TIMEOUT)

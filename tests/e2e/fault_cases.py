@@ -18,6 +18,7 @@ that its tries (the drivers opened, the modes set) came in the order the
 rules give.
 """
 
+import dataclasses
 import re
 
 import fault_rules as rules
@@ -31,25 +32,26 @@ def pattern_text(pattern):
     return re.compile(".*".join(re.escape(part) for part in pattern.split("*")))
 
 
+@dataclasses.dataclass(eq=False)
 class Case:
     """One run of the sweep: in `mode`, in `phase`, the call(s) `what` fail
     as `fault` (QM_FAULT_* variables) says. `named`: what the calls that
     fail must be, in order, as (number or None, description regex);
-    `count`: how many calls fail (None: at least those named). `outcome`:
-    what the saver must show (start-up and restore cases)."""
+    `count`: how many calls fail (None: at least those named). `call`: the
+    recorded call it fails, where it is one; `outcome`: what the saver must
+    show (start-up and restore cases); `tried`: the tries a step that tries
+    again makes (see tries_made)."""
 
-    def __init__(self, mode, phase, key, what, fault, named, count=1, call=None, outcome=None,
-                 tried=None):
-        self.mode = mode
-        self.phase = phase
-        self.key = key
-        self.what = what
-        self.fault = fault
-        self.named = named
-        self.count = count
-        self.call = call
-        self.outcome = outcome
-        self.tried = tried
+    mode: str
+    phase: str
+    key: object
+    what: str
+    fault: dict
+    named: list
+    count: int | None = 1
+    call: object = None
+    outcome: object = None
+    tried: object = None
 
     def __repr__(self):
         mode = "run mode" if self.mode == RUN else "preview"

@@ -21,6 +21,7 @@ start-up's restore step where no frame ran, to the release of DirectDraw).
 """
 
 import contextlib
+import dataclasses
 import os
 import queue
 import re
@@ -28,7 +29,10 @@ import shutil
 import threading
 import time
 
-import harness
+from harness.build import helper_path, scr_path
+from harness.process import START_TIMEOUT, wait_until
+from harness.session import Session
+from harness.wine import WINE_OVERRIDES, windows_path
 
 # Frames that show the saver at work: drawn in a fraction of a second.
 FRAMES = 10
@@ -37,27 +41,29 @@ FRAMES = 10
 # makes only now and then is caught by time: three seconds are some hundreds
 # of frames here, and at least 3 * FRAMES on the slowest machine.
 RECORD_SECONDS = 3
-WINE_OVERRIDES = harness.WINE_OVERRIDES + ";ddraw=n,b"
+# The prefix's overrides, and the fault DLL before Wine's own ddraw.dll.
+FAULT_OVERRIDES = WINE_OVERRIDES + ";ddraw=n,b"
 # Only the display-settings trace: the call log says the rest, and Wine's
 # DirectDraw trace would slow every frame down.
 TRACE = "trace+system"
 
 
 def faultddraw_path():
-    return harness.helper_path("faultddraw", "ddraw.dll")
+    return helper_path("faultddraw", "ddraw.dll")
 
 
+@dataclasses.dataclass(eq=False)
 class Call:
-    """One numbered line of the call log."""
+    """One numbered line of the call log: `object` `method` `arguments` =
+    `result`, and what it made (-> the new object's name), if anything."""
 
-    def __init__(self, number, obj, method, arguments, result, made, injected):
-        self.number = number
-        self.object = obj
-        self.method = method
-        self.arguments = arguments
-        self.result = result
-        self.made = made
-        self.injected = injected
+    number: int
+    object: str
+    method: str
+    arguments: list
+    result: str
+    made: str | None
+    injected: bool
 
     @property
     def description(self):
@@ -180,7 +186,7 @@ class FaultySaver:
     variables, or none for a plain recording)."""
 
     def __init__(self, session, args, fault=None, program=None):
-        program = program or harness.scr_path()
+        program = program or scr_path()
         folder = os.path.join(session.dir, "faultddraw")
         os.makedirs(folder, exist_ok=True)
         for needed in (program, faultddraw_path()):
@@ -188,8 +194,8 @@ class FaultySaver:
                 shutil.copy(needed, folder)
         scr = os.path.join(folder, os.path.basename(program))
         self.log = CallLog(os.path.join(folder, f"calls-{session.next_run()}.log"))
-        env = dict(fault or {}, WINEDLLOVERRIDES=WINE_OVERRIDES,
-                   QM_FAULT_LOG=harness.windows_path(self.log.path))
+        env = dict(fault or {}, WINEDLLOVERRIDES=FAULT_OVERRIDES,
+                   QM_FAULT_LOG=windows_path(self.log.path))
         self.program = session.launch(scr, args, trace=TRACE, env=env)
 
     def presents_after(self, call=None):
@@ -206,7 +212,7 @@ class FaultySaver:
                                      "before the call to fail was made")
             faults = self.log.injected()
             return faults[0] if faults else None
-        return harness.wait_until(made, harness.START_TIMEOUT, "the call to fail", interval=0.05)
+        return wait_until(made, START_TIMEOUT, "the call to fail", interval=0.05)
 
     def wait_for(self, seen, what):
         """Waits until `seen(log)` is true; fails if the saver ends first."""
@@ -215,7 +221,7 @@ class FaultySaver:
                 raise AssertionError(f"the saver ended (exit {self.program.process.returncode}) "
                                      f"while waiting for {what}")
             return seen(self.log.update())
-        harness.wait_until(done, harness.START_TIMEOUT, what, interval=0.05)
+        wait_until(done, START_TIMEOUT, what, interval=0.05)
 
 
 def host_failures(log):
@@ -250,7 +256,7 @@ def _record_once(session, args, fault, seconds):
         window = saver.program.wait_for_full_screen_window()
         session.point_at(window["rect"])
         session.key("Shift_L")
-    code = saver.program.wait(harness.START_TIMEOUT)
+    code = saver.program.wait(START_TIMEOUT)
     if code != 0:
         raise AssertionError(f"the recorded run ended with exit code {code}")
     return saver.log.update()
@@ -267,7 +273,7 @@ def in_sessions(jobs, count):
         todo.put((i, job))
 
     def work(n):
-        session = harness.Session(f"fault_sweep{n}")
+        session = Session(f"fault_sweep{n}")
         try:
             session.start()
             desktop = session.desktop_mode()

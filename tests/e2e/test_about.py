@@ -17,8 +17,10 @@ import time
 import unittest
 
 import about_support
-import harness
-from about_support import SS_BITMAP, SS_ETCHEDHORZ, SS_ICON, control, is_about
+from about_support import SS_BITMAP, SS_ETCHEDHORZ, SS_ICON, control
+from harness.process import START_TIMEOUT, wait_until
+from harness.saver import has_area, is_about
+from harness.session import Session
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -64,7 +66,7 @@ class AboutWindow(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("about").start()
+        cls.session = Session("about").start()
         try:
             cls.links = about_support.LinkRecorder(cls.session)
         except BaseException:
@@ -142,7 +144,7 @@ class AboutWindow(unittest.TestCase):
                 shot = self.session.screenshot("about")
                 return shot if shot.pixel(ox + 300, oy + 30) == (255, 255, 255) else None
 
-            shot = harness.wait_until(drawn, harness.START_TIMEOUT, "the About window drawn")
+            shot = wait_until(drawn, START_TIMEOUT, "the About window drawn")
             end, middle, line = shot.pixel(ox + 1, oy + 67), shot.pixel(ox + 205, oy + 67), shot.pixel(ox + 100, oy + 70)
             self.assertTrue(end[2] > 100 and end[0] + end[1] < 60, f"dark blue at the divider's end: {end}")
             self.assertTrue(middle[2] > 220 and middle[0] > 140, f"light blue in its middle: {middle}")
@@ -161,7 +163,7 @@ class AboutWindow(unittest.TestCase):
                 about_support.save_picture(shot, about["rect"], os.path.join(SOURCE_ROOT, "docs", "about.png"))
 
             self.assertEqual([], [w for w in saver.windows()
-                                  if w["hwnd"] != about["hwnd"] and harness.has_area(w)],
+                                  if w["hwnd"] != about["hwnd"] and has_area(w)],
                              "windows shown beside the About window")
             self.session.point_at(about["rect"])
             self.session.key("Return")
@@ -218,7 +220,7 @@ class AboutWindowOnADenserScreen(unittest.TestCase):
     its 96-dpi size: the client area, the controls and the fonts."""
 
     def test_scales_to_the_screens_pixel_density(self):
-        with harness.Session("about-dpi").start() as session:
+        with Session("about-dpi").start() as session:
             session.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
                          "/t", "REG_DWORD", "/d", "144", "/f")
             saver = session.saver("/c")

@@ -13,7 +13,10 @@ import time
 import unittest
 
 import drawing_support as ds
-import harness
+from harness.images import Image
+from harness.process import COMMAND_TIMEOUT, START_TIMEOUT, wait_until
+from harness.scene import Scene, changed_fraction, scene_faults, silhouette, wait_for_scene
+from harness.session import Session
 
 # How long the display thief holds the display or the foreground. Long
 # enough that hundreds of frames would be presented in it by a saver that
@@ -37,8 +40,8 @@ def doctored(image, name, *convert_args):
     that drew something else, to show that the checks would see it."""
     path = os.path.join(os.path.dirname(image.path), name + ".png")
     subprocess.run(["convert", image.path, *convert_args, path], check=True,
-                   capture_output=True, timeout=harness.COMMAND_TIMEOUT)
-    return harness.Image(path)
+                   capture_output=True, timeout=COMMAND_TIMEOUT)
+    return Image(path)
 
 
 # (what a wrong saver would show, how a screenshot of width w and height h,
@@ -66,14 +69,14 @@ class Drawing(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("drawing").start()
+        cls.session = Session("drawing").start()
 
     @classmethod
     def tearDownClass(cls):
         cls.session.close()
 
     def assert_scene(self, image, when):
-        self.assertEqual(ds.scene_faults(image), [], f"{when}: see {image.path}")
+        self.assertEqual(scene_faults(image), [], f"{when}: see {image.path}")
 
     def assert_16_bit(self, image, when):
         off = ds.off_565_grid(image)
@@ -82,11 +85,11 @@ class Drawing(unittest.TestCase):
                          f"picture cannot have, in {image.path}")
 
     def wait_for_scene(self, when):
-        return ds.wait_for_scene(self.session, when)
+        return wait_for_scene(self.session.screenshot, f"the scene {when}", interval=0.1)
 
     def wait_for_frames(self, saver, after, when):
-        harness.wait_until(lambda: saver.blits() >= after + SOME_FRAMES, harness.START_TIMEOUT,
-                           f"frames presented {when}")
+        wait_until(lambda: saver.blits() >= after + SOME_FRAMES, START_TIMEOUT,
+                   f"frames presented {when}")
 
     def test_draws_the_turning_scene_and_draws_again_after_losing_the_display(self):
         session = self.session
@@ -101,11 +104,11 @@ class Drawing(unittest.TestCase):
                 first = self.wait_for_scene("once the saver draws")
                 ds.keep_for_docs(first, "saver")
                 self.assert_16_bit(first, "the first picture")
-                sky_bottom = ds.Scene(first).sky_band()[1]
+                sky_bottom = Scene(first).sky_band()[1]
                 for name, change in WRONG_PICTURES:
                     wrong = doctored(first, name.replace(" ", "-"),
                                      *change(*session.size, sky_bottom))
-                    self.assertNotEqual(ds.scene_faults(wrong), [], f"the checks miss {name}")
+                    self.assertNotEqual(scene_faults(wrong), [], f"the checks miss {name}")
                 self.assertNotEqual(ds.off_565_grid(doctored(first, "32-bit", "-evaluate", "add",
                                                              "0.5%")), [set(), set(), set()],
                                     "the 16-bit check misses a 32-bit picture")
@@ -118,9 +121,9 @@ class Drawing(unittest.TestCase):
                 after = session.screenshot("after-turn")
                 self.assert_scene(after, "a second later")
                 self.assert_16_bit(after, "a second later")
-                ground = ds.changed_fraction(before, after, session.size[1] // 2, session.size[1])
+                ground = changed_fraction(before, after, session.size[1] // 2, session.size[1])
                 self.assertGreater(ground, 0.5, "the near ground has moved")
-                outline = zip(ds.silhouette(before), ds.silhouette(after))
+                outline = zip(silhouette(before), silhouette(after))
                 moved = sum(1 for a, b in outline if a != b) / session.size[0]
                 self.assertGreater(moved, 0.3, "the outline of the hills against the sky moved")
 
@@ -129,9 +132,9 @@ class Drawing(unittest.TestCase):
                 thief = ds.Helper(session, ds.thief_path(), f"exclusive {HOLD_MS}")
                 thief.wait_for("taken")
                 # The thief really has the screen: its red fill shows.
-                harness.wait_until(lambda: ds.red_fraction(session.screenshot("taken")) > 0.9,
-                                   HOLD_MS / 1000, "the thief's red screen")
-                released = thief.wait_for("released", HOLD_MS / 1000 + harness.START_TIMEOUT)
+                wait_until(lambda: ds.red_fraction(session.screenshot("taken")) > 0.9,
+                           HOLD_MS / 1000, "the thief's red screen")
+                released = thief.wait_for("released", HOLD_MS / 1000 + START_TIMEOUT)
                 self.assertEqual(thief.program.wait(), 0, f"thief: {thief.lines()}")
                 self.wait_for_frames(saver, frames.at(released), "after the display came back")
                 back = self.wait_for_scene("after the display came back")
@@ -142,7 +145,7 @@ class Drawing(unittest.TestCase):
                 start = time.monotonic()
                 thief = ds.Helper(session, ds.thief_path(), f"focus {HOLD_MS}")
                 taken = thief.wait_for("taken")
-                released = thief.wait_for("released", HOLD_MS / 1000 + harness.START_TIMEOUT)
+                released = thief.wait_for("released", HOLD_MS / 1000 + START_TIMEOUT)
                 self.assertEqual(thief.program.wait(), 0, f"thief: {thief.lines()}")
                 self.assertGreater(frames.between(start, taken), 0,
                                    "frames were presented before the thief came to the front")
@@ -166,9 +169,9 @@ class Drawing(unittest.TestCase):
                 with ds.FrameTimeline(saver) as frames:
                     thief = ds.Helper(session, ds.thief_path(), f"exclusive {HOLD_MS} 32 {end}")
                     thief.wait_for("taken")
-                    harness.wait_until(lambda: ds.red_fraction(session.screenshot("taken")) > 0.9,
-                                       HOLD_MS / 1000, "the thief's red screen")
-                    gone = thief.wait_for(last_word, HOLD_MS / 1000 + harness.START_TIMEOUT)
+                    wait_until(lambda: ds.red_fraction(session.screenshot("taken")) > 0.9,
+                               HOLD_MS / 1000, "the thief's red screen")
+                    gone = thief.wait_for(last_word, HOLD_MS / 1000 + START_TIMEOUT)
                     thief.program.wait()
                     self.wait_for_frames(saver, frames.at(gone), f"after the thief was {name}")
                 back = self.wait_for_scene(f"after the thief was {name}")

@@ -44,13 +44,13 @@ import time
 import traceback
 import unittest
 
-import drawing_support
 import fault_cases as fc
 import fault_rules as rules
 import fault_support as fs
-import harness
 from fault_rules import RUN
 from fault_support import FRAMES
+from harness.process import COMMAND_TIMEOUT, END_TIMEOUT, START_TIMEOUT, wait_until
+from harness.scene import wait_for_scene
 
 CAPTION = "Quellmoor ScreenSaver"
 CRASH = re.compile(r"Unhandled|page fault|winedbg|Backtrace", re.IGNORECASE)
@@ -93,7 +93,7 @@ class Run:
             return not changes
         # Wine's trace of the change may reach us a moment after the box.
         try:
-            harness.wait_until(back, harness.COMMAND_TIMEOUT, "the display back")
+            wait_until(back, COMMAND_TIMEOUT, "the display back")
         except AssertionError:
             raise AssertionError(f"the display is not back in the desktop's mode {when}: "
                                  f"changes {self.program.display_changes()}"
@@ -110,8 +110,8 @@ class Run:
             if not self.program.alive():
                 return "ended"
             return None
-        return harness.wait_until(shown, harness.START_TIMEOUT, "a box, frames or the end",
-                                  interval=0.05)
+        return wait_until(shown, START_TIMEOUT, "a box, frames or the end",
+                          interval=0.05)
 
     def read_box(self):
         box = self.program.wait_for_message_box()
@@ -122,18 +122,18 @@ class Run:
     def dismiss(self, box):
         self.session.point_at(box.rect)
         self.session.key("Return")
-        harness.wait_until(lambda: not self.program.alive() or not self.program.message_boxes(),
-                           harness.END_TIMEOUT, "the error box to close")
+        wait_until(lambda: not self.program.alive() or not self.program.message_boxes(),
+                   END_TIMEOUT, "the error box to close")
 
     def end_with_a_key(self):
         window = self.program.wait_for_full_screen_window()
-        harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
-                           harness.START_TIMEOUT, "the saver's window in front")
+        wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
+                   START_TIMEOUT, "the saver's window in front")
         self.session.point_at(window["rect"])
         self.session.key("Shift_L")
         self.ends()
 
-    def ends(self, timeout=harness.END_TIMEOUT):
+    def ends(self, timeout=END_TIMEOUT):
         code = self.program.wait(timeout)
         if code != 0:
             raise AssertionError(f"exit code {code}")
@@ -229,7 +229,7 @@ class Run:
         else:
             raise AssertionError(f"no frame after the fault draws {ground!r}, then {sky!r}, "
                                  "and is presented")
-        drawing_support.wait_for_scene(self.session, "after the fault")
+        wait_for_scene(self.session.screenshot, "the scene after the fault", interval=0.1)
 
     def check_draws_made(self, fault):
         """After `fault`, every frame still draws the ground and the sky (made,
@@ -277,7 +277,7 @@ class Run:
                     raise AssertionError("the saver ended by itself after the error box")
                 self.end_with_a_key()
             else:
-                self.ends(harness.START_TIMEOUT)
+                self.ends(START_TIMEOUT)
             if len(self.boxes_seen()) != 1:
                 raise AssertionError(f"{len(self.boxes_seen())} error boxes")
             return f"the box {box.texts[0]!r}"
@@ -287,7 +287,7 @@ class Run:
             self.end_with_a_key()
             self.check_textures_have_pictures()
         else:
-            self.ends(harness.START_TIMEOUT)
+            self.ends(START_TIMEOUT)
         self.check_frames_follow_the_options(expected)
         if self.boxes_seen():
             raise AssertionError("an error box")
@@ -357,7 +357,7 @@ class Run:
             self.saver.wait_for(lambda log: self.saver.presents_after() >= FRAMES, "frames")
             self.end_with_a_key()
         else:
-            self.ends(harness.START_TIMEOUT)
+            self.ends(START_TIMEOUT)
         if self.boxes_seen():
             raise AssertionError("an error box")
         return "ended"

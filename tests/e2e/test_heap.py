@@ -20,7 +20,9 @@ import time
 import unittest
 
 import fault_support
-import harness
+from harness.build import helper_path
+from harness.process import wait_until
+from harness.session import Session
 
 PASSES = 1000
 # Frames enough to show that frames are drawn.
@@ -45,18 +47,18 @@ WIGGLE = [(0, 0), (7, 3), (3, 9), (-5, 4)]
 
 
 def heapwatch_path():
-    return harness.helper_path("heapwatch", "heapwatch.exe")
+    return helper_path("heapwatch", "heapwatch.exe")
 
 
 class Heap(unittest.TestCase):
 
     def test_the_running_saver_allocates_nothing_per_turn_of_its_loop(self):
-        with harness.Session("loop_allocations") as session:
+        with Session("loop_allocations") as session:
             # The saver reads only its first argument; the others are the count's.
             saver = session.launch(heapwatch_path(), f"/s {PASSES} {INPUTS}")
             window = saver.wait_for_full_screen_window()
-            harness.wait_until(lambda: "counting" in saver.output_lines() or saver.finished(),
-                               LOOP_TIMEOUT, "heapwatch to start counting")
+            wait_until(lambda: "counting" in saver.output_lines() or saver.finished(),
+                       LOOP_TIMEOUT, "heapwatch to start counting")
             left, top, right, bottom = window["rect"]
             x, y = (left + right) // 2, (top + bottom) // 2
             # Input while it counts, until it has counted: the pointer moves
@@ -100,7 +102,7 @@ class Heap(unittest.TestCase):
                          "what one call through each watched allocator counted")
 
     def test_frames_after_a_texture_failure_draw_nothing_and_read_within_the_arrays(self):
-        with harness.Session("heap_texture") as session:
+        with Session("heap_texture") as session:
             saver = fault_support.FaultySaver(
                 session, f"/s {PASSES}", {"QM_FAULT_MATCH": "DirectDraw#1 CreateSurface texture*"},
                 program=heapwatch_path())

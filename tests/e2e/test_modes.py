@@ -11,7 +11,10 @@ ends with exit code 0.
 import os
 import unittest
 
-import harness
+from harness.images import icon_file_argb
+from harness.process import END_TIMEOUT
+from harness.saver import has_area, taskbar_entries
+from harness.session import Session
 
 PROGRAM_ICON = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "Quellmoor.ico")
 
@@ -48,7 +51,7 @@ OFF_SCREEN_RECT = [-1000, 183, -1000 + 648, 183 + 507]
 
 def on_screen(window, size):
     left, top, right, bottom = window["rect"]
-    return (harness.has_area(window)
+    return (has_area(window)
             and left < size[0] and right > 0 and top < size[1] and bottom > 0)
 
 
@@ -61,7 +64,7 @@ class CommandLineModes(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("modes").start()
+        cls.session = Session("modes").start()
 
     @classmethod
     def tearDownClass(cls):
@@ -82,11 +85,11 @@ class CommandLineModes(unittest.TestCase):
     def check_taskbar_entry_now(self, saver):
         """The one taskbar entry of the running program carries its title and
         the program's own icon, big and small."""
-        entries = harness.taskbar_entries(saver.windows())
+        entries = taskbar_entries(saver.windows())
         self.assertEqual([w["title"] for w in entries], [TITLE], "taskbar entries")
         icons = self.session.x_window_icons(TITLE)
         for size in (32, 16):
-            self.assertEqual(icons.get(size), harness.icon_file_argb(PROGRAM_ICON, size),
+            self.assertEqual(icons.get(size), icon_file_argb(PROGRAM_ICON, size),
                              f"the entry's {size}-pixel icon is the program's")
 
     def check_one_named_taskbar_entry_throughout(self, saver, shows):
@@ -99,7 +102,7 @@ class CommandLineModes(unittest.TestCase):
             shown = [w for w in windows.values() if w["visible"]]
             if shown:
                 looks += 1
-                entries = harness.taskbar_entries(shown)
+                entries = taskbar_entries(shown)
                 self.assertEqual([w["title"] for w in entries], [TITLE],
                                  f"taskbar entries at {ms} ms, with {shown} shown")
         if shows:
@@ -123,7 +126,7 @@ class CommandLineModes(unittest.TestCase):
         self.assertLessEqual(abs((left + right) - width), 2, f"About window at {about['rect']}")
         self.assertLessEqual(abs((top + bottom) - height), 2, f"About window at {about['rect']}")
         self.assertEqual([], [w for w in saver.windows()
-                              if w["hwnd"] != about["hwnd"] and harness.has_area(w)],
+                              if w["hwnd"] != about["hwnd"] and has_area(w)],
                          "windows shown beside the About window")
         self.check_taskbar_entry_now(saver)
         self.assertTrue(saver.keeps_running(), "the About window waits for the person")
@@ -131,7 +134,7 @@ class CommandLineModes(unittest.TestCase):
         self.session.key("Return")
 
     def check_ends_at_once(self, saver):
-        saver.wait(harness.END_TIMEOUT)
+        saver.wait(END_TIMEOUT)
 
     def check_never_showed_itself(self, saver):
         """The main window came up left of the primary display, never on it,

@@ -8,7 +8,10 @@ import os
 import unittest
 
 import drawing_support as ds
-import harness
+from harness.process import START_TIMEOUT, run_command, wait_until
+from harness.saver import taskbar_entries
+from harness.scene import scene_faults
+from harness.session import Session
 
 TITLE = "Quellmoor ScreenSaver"
 # How long the white window of another program stays up: longer than a case.
@@ -20,7 +23,7 @@ def all_of(image, colour):
 
 
 def xrandr(session, *args):
-    harness._run(["xrandr", *args], env=dict(os.environ, DISPLAY=session.display))
+    run_command(["xrandr", *args], env=dict(os.environ, DISPLAY=session.display))
 
 
 class TwoMonitorDesk:
@@ -30,7 +33,7 @@ class TwoMonitorDesk:
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session(cls.SESSION, monitors=2).start()
+        cls.session = Session(cls.SESSION, monitors=2).start()
         cls.primary, cls.second = cls.session.monitors
 
     @classmethod
@@ -41,8 +44,8 @@ class TwoMonitorDesk:
         return self.session.screenshot(name).crop(rect)
 
     def wait_for_second_monitor(self, colour, what):
-        harness.wait_until(lambda: all_of(self.monitor_shot(self.second, "second"), colour),
-                           harness.START_TIMEOUT, what, interval=0.2)
+        wait_until(lambda: all_of(self.monitor_shot(self.second, "second"), colour),
+                   START_TIMEOUT, what, interval=0.2)
 
     def show_white_window_on_second_monitor(self):
         left, top, right, bottom = self.second
@@ -72,10 +75,10 @@ class TwoMonitors(TwoMonitorDesk, unittest.TestCase):
 
                 self.wait_for_second_monitor((0, 0, 0), "the second monitor to go black")
                 primary = self.monitor_shot(self.primary, "primary")
-                self.assertEqual(ds.scene_faults(primary), [], f"the scene on the primary: {primary.path}")
+                self.assertEqual(scene_faults(primary), [], f"the scene on the primary: {primary.path}")
                 covers = [w for w in saver.windows() if w["rect"] == list(self.second)]
                 self.assertEqual(len(covers), 1, f"one window over the second monitor: {saver.windows()}")
-                self.assertEqual([w["title"] for w in harness.taskbar_entries(saver.windows())],
+                self.assertEqual([w["title"] for w in taskbar_entries(saver.windows())],
                                  [TITLE], "still one taskbar entry")
 
                 self.session.point_at(self.second)

@@ -7,7 +7,8 @@ mode."""
 import time
 import unittest
 
-import harness
+from harness.process import END_TIMEOUT, START_TIMEOUT, wait_until
+from harness.session import Session
 
 CAPTION = "Quellmoor ScreenSaver"
 
@@ -24,7 +25,7 @@ class NoDevice(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("no_device", glx=False).start()
+        cls.session = Session("no_device", glx=False).start()
         cls.desktop = cls.session.desktop_mode()
 
     @classmethod
@@ -43,8 +44,8 @@ class NoDevice(unittest.TestCase):
                         f"the error box lies on the screen, at {box.rect}")
         self.session.point_at(box.rect)
         self.session.key("Return")
-        harness.wait_until(lambda: not saver.message_boxes(), harness.END_TIMEOUT,
-                           "the error box to close")
+        wait_until(lambda: not saver.message_boxes(), END_TIMEOUT,
+                   "the error box to close")
 
     def assert_display_given_back(self, saver):
         # Run mode sets the 16-bit mode before the surface fails; the failure
@@ -67,8 +68,8 @@ class NoDevice(unittest.TestCase):
             self.assert_display_given_back(saver)
             # Closing the box gives the window back the keyboard; on a loaded
             # machine that may take a moment.
-            harness.wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
-                               harness.START_TIMEOUT, "the saver's window in front again")
+            wait_until(lambda: self.session.probe()["foreground"] == window["hwnd"],
+                       START_TIMEOUT, "the saver's window in front again")
             # Nothing can be drawn any more, so the saver waits for input
             # instead of keeping a core busy (a spinning loop would use about
             # as much processor time as passes).

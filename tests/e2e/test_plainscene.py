@@ -7,7 +7,8 @@ work."""
 import unittest
 
 import drawing_support as ds
-import harness
+from harness.scene import Scene, wait_for_scene
+from harness.session import Session
 
 # The scene turns while it is photographed, so two screenshots never match
 # pixel for pixel. Taken a second or so apart, the horizon of one program's
@@ -22,7 +23,7 @@ class PlainScene(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("plainscene").start()
+        cls.session = Session("plainscene").start()
 
     @classmethod
     def tearDownClass(cls):
@@ -31,7 +32,7 @@ class PlainScene(unittest.TestCase):
     def picture_of(self, program, when):
         """Waits until a screenshot shows the whole scene; returns it."""
         program.wait_until_drawing()
-        return ds.wait_for_scene(self.session, f"by {when}")
+        return wait_for_scene(self.session.screenshot, f"the scene by {when}", interval=0.1)
 
     def end(self, program, when):
         self.session.key("Shift_L")
@@ -43,13 +44,13 @@ class PlainScene(unittest.TestCase):
         session.move(size[0] // 2, size[1] // 2)
         with session.case():
             saver = session.saver("/s")
-            theirs = ds.Scene(self.picture_of(saver, "the saver"))
+            theirs = Scene(self.picture_of(saver, "the saver"))
             self.end(saver, "the saver")
 
         with session.case():
             plain = session.launch(ds.plainscene_path(), "60")
             image = self.picture_of(plain, "the plain program")
-            ours = ds.Scene(image)
+            ours = Scene(image)
             self.assertEqual(ds.off_565_grid(image), [set(), set(), set()],
                              f"channel values that a 16-bit 565 picture cannot have, in {image.path}")
             self.assertEqual(plain.display_modes_set(), [(size[0], size[1], 16)],

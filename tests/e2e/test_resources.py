@@ -13,12 +13,15 @@ import re
 import struct
 import unittest
 
-import pe_checksum
+from harness.build import scr_path
+from harness.images import icon_file_images
+from harness.pe import (MAX_RELEASE_BYTES, RT_BITMAP, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA,
+
+                        RT_STRING, RT_VERSION, SYSTEM_DLLS, computed_checksum, only, pe_layout,
+                        read_resources, stored_checksum, time_stamp, version_node, version_text)
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RESOURCES = os.path.join(SOURCE_ROOT, "resources")
-
-RT_ICON, RT_BITMAP, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 2, 6, 10, 14, 16, 24
 
 HOME_PAGE = "https://quellmoor.example.org/"
 
@@ -47,140 +50,9 @@ VERSION_STRINGS = {
 }
 
 
-def scr_path():
-    path = os.environ.get("QUELLMOOR_SCR")
-    if not path:
-        raise AssertionError("QUELLMOOR_SCR is not set (run the end-to-end tests through ctest)")
-    if not os.path.exists(path):
-        raise AssertionError(f"{path} has not been built")
-    return path
-
-
 def source_bytes(name):
     with open(os.path.join(RESOURCES, name), "rb") as f:
         return f.read()
-
-
-# --- PE resources ------------------------------------------------------------
-
-def read_resources(image):
-    """{type: {name: {language: bytes}}} of a PE file; types and names are
-    numbers or upper-case strings, as the resource directory keeps them."""
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        raise AssertionError("not a PE file")
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", image, optional)[0]
-    directories = optional + (112 if magic == 0x20B else 96)
-    resource_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)
-    table = optional + optional_size
-    spans = []
-    for i in range(sections):
-        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, table + 40 * i + 8)
-        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
-
-    def offset(rva):
-        for vaddr, size, raw in spans:
-            if vaddr <= rva < vaddr + size:
-                return raw + rva - vaddr
-        raise AssertionError(f"RVA {rva:#x} is in no section")
-
-    base = offset(resource_rva)
-
-    def name_of(field):
-        if field & 0x80000000:
-            at = base + (field & 0x7FFFFFFF)
-            length = struct.unpack_from("<H", image, at)[0]
-            return image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-        return field
-
-    def directory(at):
-        named, ids = struct.unpack_from("<HH", image, at + 12)
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", image, at + 16 + 8 * i)
-            yield name_of(name), target
-
-    result = {}
-    for rtype, t in directory(base):
-        for name, n in directory(base + (t & 0x7FFFFFFF)):
-            for lang, entry in directory(base + (n & 0x7FFFFFFF)):
-                rva, size = struct.unpack_from("<II", image, base + entry)
-                start = offset(rva)
-                result.setdefault(rtype, {}).setdefault(name, {})[lang] = image[start:start + size]
-    return result
-
-
-def pe_layout(image):
-    """(COFF symbol table offset, symbol count, section names, imported DLL
-    names) of a PE file."""
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    sections, symbols_at, symbols, optional_size = struct.unpack_from("<2xH4xIIH", image, pe + 4)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", image, optional)[0]
-    directories = optional + (112 if magic == 0x20B else 96)
-    import_rva = struct.unpack_from("<I", image, directories + 1 * 8)[0]
-    table = optional + optional_size
-    names, spans = [], []
-    for i in range(sections):
-        at = table + 40 * i
-        names.append(image[at:at + 8].rstrip(b"\0").decode())
-        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, at + 8)
-        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
-
-    def offset(rva):
-        return next(raw + rva - vaddr for vaddr, size, raw in spans if vaddr <= rva < vaddr + size)
-
-    dlls = []
-    at = offset(import_rva)
-    while True:
-        name_rva = struct.unpack_from("<I", image, at + 12)[0]
-        if name_rva == 0:
-            break
-        start = offset(name_rva)
-        dlls.append(image[start:image.index(b"\0", start)].decode().lower())
-        at += 20
-    return symbols_at, symbols, names, dlls
-
-
-# What a bare Windows has: the program brings its C and C++ runtimes inside.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ddraw.dll",
-               "winmm.dll", "comctl32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
-MAX_RELEASE_BYTES = 600 * 1024
-
-
-def only(languages):
-    """The one language version of a resource."""
-    if len(languages) != 1:
-        raise AssertionError(f"expected one language, found {sorted(languages)}")
-    return next(iter(languages.values()))
-
-
-# --- version information -----------------------------------------------------
-
-def version_node(data, at):
-    """One block of version information: (key, wType, value, children, end)."""
-    length, value_length, kind = struct.unpack_from("<HHH", data, at)
-    end = at + length
-    p = at + 6
-    key_end = p
-    while data[key_end:key_end + 2] != b"\0\0":
-        key_end += 2
-    key = data[p:key_end].decode("utf-16-le")
-    p = (key_end + 2 + 3) & ~3
-    size = value_length * 2 if kind == 1 else value_length
-    value = data[p:p + size]
-    p = (p + size + 3) & ~3
-    children = []
-    while p < end:
-        child = version_node(data, p)
-        children.append(child)
-        p = (child[4] + 3) & ~3
-    return key, kind, value, children, end
-
-
-def text(value):
-    return value.decode("utf-16-le").rstrip("\0")
 
 
 def string_table_ids():
@@ -200,16 +72,6 @@ def load_string(resources, ident):
             return block[p + 2:p + 2 + 2 * length].decode("utf-16-le")
         p += 2 + 2 * length
     raise AssertionError(f"string {ident} missing")
-
-
-def icon_file_images(data):
-    """(width, bit count, DIB bytes) of each image of an .ico file."""
-    count = struct.unpack_from("<H", data, 4)[0]
-    images = []
-    for i in range(count):
-        width, _, _, _, _, bits, size, at = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((width, bits, data[at:at + size]))
-    return images
 
 
 def layout_caption(layout, name):
@@ -242,7 +104,7 @@ class ExecutableResources(unittest.TestCase):
         self.assertEqual(set(blocks), {"StringFileInfo", "VarFileInfo"})
         tables = blocks["StringFileInfo"][3]
         self.assertEqual([t[0] for t in tables], ["040804E5"])
-        strings = {s[0]: text(s[2]) for s in tables[0][3]}
+        strings = {s[0]: version_text(s[2]) for s in tables[0][3]}
         self.assertEqual(strings, VERSION_STRINGS)
         translation = blocks["VarFileInfo"][3]
         self.assertEqual([t[0] for t in translation], ["Translation"])
@@ -315,9 +177,9 @@ class ExecutableResources(unittest.TestCase):
     def test_header_has_no_link_time_and_a_valid_checksum(self):
         # The same sources give the same file, and Windows accepts it in
         # System32, which checks the checksum.
-        self.assertEqual(pe_checksum.time_stamp(self.image), 0, "link time stamp")
-        self.assertEqual(pe_checksum.stored_checksum(self.image),
-                         pe_checksum.computed_checksum(self.image), "image checksum")
+        self.assertEqual(time_stamp(self.image), 0, "link time stamp")
+        self.assertEqual(stored_checksum(self.image), computed_checksum(self.image),
+                         "image checksum")
 
     def test_manifest(self):
         manifest = only(self.resources[RT_MANIFEST][1]).decode("utf-8")

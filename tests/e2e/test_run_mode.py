@@ -7,7 +7,8 @@ once, so that one key ends the saver the person sees."""
 
 import unittest
 
-import harness
+from harness.saver import has_area
+from harness.session import Session
 
 # WS_CAPTION and WS_THICKFRAME: a title bar or a sizing frame.
 FRAME_STYLES = 0x00C00000 | 0x00040000
@@ -33,7 +34,7 @@ class RunMode(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = harness.Session("run_mode").start()
+        cls.session = Session("run_mode").start()
         cls.desktop = cls.session.desktop_mode()
 
     @classmethod
@@ -63,7 +64,7 @@ class RunMode(unittest.TestCase):
             width, height = self.session.size
 
             self.assertEqual(window["style"] & FRAME_STYLES, 0, "a borderless window")
-            self.assertEqual([w["hwnd"] for w in saver.windows() if harness.has_area(w)],
+            self.assertEqual([w["hwnd"] for w in saver.windows() if has_area(w)],
                              [window["hwnd"]], "on one monitor no window but the full-screen one")
             self.assertEqual(self.session.probe()["foreground"], window["hwnd"],
                              "the saver's window is in front")

@@ -9,8 +9,9 @@ import re
 import subprocess
 import unittest
 
-import daemon_harness as dh
-import harness
+from harness import daemon as dh
+from harness.process import END_TIMEOUT, START_TIMEOUT, kill_group, wait_until
+from harness.scene import wait_for_scene
 
 OTHER = "GL: gears --root"
 
@@ -39,7 +40,7 @@ class OneMonitor(unittest.TestCase):
             mark = daemon.mark()
             daemon.activate()
             pid = daemon.wait_for_fork("quellmoor", after=mark)
-            dh.wait_for_scene(self.desk, self.desk.monitors[0], "the scene on activation")
+            wait_for_scene(self.desk.screenshot, "the scene on activation", self.desk.monitors[0])
             daemon.deactivate()
             self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))
             self.assertNotIn("crashed", daemon.log())
@@ -59,11 +60,11 @@ class OneMonitor(unittest.TestCase):
                 daemon.select(1)
                 ours.append(daemon.wait_for_fork("quellmoor", after=mark))
                 daemon.wait_for_end(other)
-            dh.wait_for_scene(self.desk, self.desk.monitors[0], "the scene after cycling")
+            wait_for_scene(self.desk.screenshot, "the scene after cycling", self.desk.monitors[0])
             daemon.deactivate()
             self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(ours[-1]))
-            harness.wait_until(lambda: not hack_processes(user), harness.END_TIMEOUT,
-                               f"no hack left running: {hack_processes(user)}")
+            wait_until(lambda: not hack_processes(user), END_TIMEOUT,
+                       f"no hack left running: {hack_processes(user)}")
             daemon.close()
 
 
@@ -87,11 +88,11 @@ class SettingsDialog(unittest.TestCase):
                             m = re.search(r"quellmoor --root --window-id (0x[0-9a-fA-F]+)", line)
                             if m:
                                 return int(m.group(1), 16)
-                    window = harness.wait_until(preview_window, harness.START_TIMEOUT,
-                                                "the dialog's preview of quellmoor")
+                    window = wait_until(preview_window, START_TIMEOUT,
+                                        "the dialog's preview of quellmoor")
                     rect = desk.window_rect(window)
                     self.assertLess(rect[2] - rect[0], desk.monitors[0][2] // 2, rect)
-                    dh.wait_for_scene(desk, rect, "the scene in the dialog's preview")
+                    wait_for_scene(desk.screenshot, "the scene in the dialog's preview", rect)
                     with open(out.name) as f:
                         said = f.read()
                     self.assertIn(f"reading {config}", said)
@@ -100,7 +101,7 @@ class SettingsDialog(unittest.TestCase):
                                       r"unknown|unrecognised|unrecognized|error|warning", line, re.I)]
                     self.assertEqual(complaints, [])
                 finally:
-                    harness.kill_group(dialog)
+                    kill_group(dialog)
 
 
 class TwoMonitors(unittest.TestCase):
@@ -116,7 +117,7 @@ class TwoMonitors(unittest.TestCase):
             self.assertEqual(screens, [0, 1])
             image = None
             for monitor in desk.monitors:
-                image = dh.wait_for_scene(desk, monitor, f"the scene on the monitor at {monitor}")
+                image = wait_for_scene(desk.screenshot, f"the scene on the monitor at {monitor}", monitor)
             daemon.deactivate()
             for pid in pids:
                 self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))

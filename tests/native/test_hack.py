@@ -17,9 +17,11 @@ import statistics
 import time
 import unittest
 
-import drawing_support as ds
-import harness
-import hack_harness
+from harness.hack import Hud, XServer, gl_visuals, wipe
+from harness.process import START_TIMEOUT, wait_until
+from harness.scene import (Scene, changed_fraction, scene_faults, wait_for_picture,
+                           wait_for_scene)
+from harness.xserver import SCREEN
 
 # The polygons of a frame: the terrain's triangle list (23814 indices, 3 a
 # triangle) and the sky's strip of 1300 vertices (a triangle for each after
@@ -33,15 +35,6 @@ NO_FONTS = """<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig><cachedir>{dir}/fontconfig-cache</cachedir></fontconfig>
 """
-
-
-def crop(image, rect, name):
-    """The part [left, right) x [top, bottom) of a screenshot."""
-    left, top, right, bottom = rect
-    path = os.path.join(os.path.dirname(image.path), f"{name}-{left}-{top}.png")
-    harness._run(["convert", image.path, "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                  "+repage", path])
-    return harness.Image(path)
 
 
 def figures(hack):
@@ -112,16 +105,15 @@ def overlay_faults(scene, image):
 class RootWindow(unittest.TestCase):
 
     def test_draws_the_scene_and_turns_it(self):
-        with hack_harness.XServer("root") as x:
+        with XServer("root") as x:
             hack = x.hack("-root")
-            first = hack_harness.wait_for_picture(x.screenshot, ds.scene_faults,
-                                                  "the scene on the root window")
-            scene = ds.Scene(first)
+            first = wait_for_scene(x.screenshot, "the scene on the root window")
+            scene = Scene(first)
             top, bottom = scene.sky_band()
-            second = hack_harness.wait_for_picture(
-                x.screenshot, lambda image: [] if ds.changed_fraction(first, image, top, bottom)
+            second = wait_for_picture(
+                x.screenshot, lambda image: [] if changed_fraction(first, image, top, bottom)
                 > 0.05 else ["the sky has not moved"], "the sky to turn")
-            self.assertEqual(ds.scene_faults(second), [], second.path)
+            self.assertEqual(scene_faults(second), [], second.path)
             # It never ends on input there: the daemon owns the input.
             x.move(512, 384)
             x.key("q")
@@ -135,17 +127,16 @@ class RootWindow(unittest.TestCase):
         # Each on a fresh server, so that no picture is left from before.
         shots = []
         for run in range(2):
-            with hack_harness.XServer(f"pinned{run}") as x:
+            with XServer(f"pinned{run}") as x:
                 hack = x.hack("-root", clock_ms=123456)
-                shots.append(hack_harness.wait_for_picture(x.screenshot, ds.scene_faults,
-                                                           "the pinned scene"))
+                shots.append(wait_for_scene(x.screenshot, "the pinned scene"))
                 if run == 1:
                     later = x.hack("-root", clock_ms=123456 + 500)
-                    turned = hack_harness.wait_for_picture(
-                        x.screenshot, lambda i: [] if ds.changed_fraction(shots[0], i, 0, i.height)
+                    turned = wait_for_picture(
+                        x.screenshot, lambda i: [] if changed_fraction(shots[0], i, 0, i.height)
                         > 0.2 else ["the same picture as half a second earlier"],
                         "the scene half a second later")
-                    self.assertEqual(ds.scene_faults(turned), [], turned.path)
+                    self.assertEqual(scene_faults(turned), [], turned.path)
                     later.kill()
                 hack.signal(signal.SIGTERM)
                 self.assertEqual(hack.wait(), -signal.SIGTERM)
@@ -157,16 +148,16 @@ class RootWindow(unittest.TestCase):
         whole delay slept after it. The overlay's figures against the same
         count, the delay and the scene."""
         reports = 5
-        with hack_harness.XServer("frame-rate") as x:
+        with XServer("frame-rate") as x:
             frame_time = None
             for delay, args in ((0.0, ["-delay", "0"]), (DEFAULT_DELAY_SECONDS, []),
                                 (0.2, ["-delay", "200000"])):
-                hud = hack_harness.Hud(x.dir)
+                hud = Hud(x.dir)
                 with self.subTest(delay=delay), x.hack("-root", "-fps", *args, env={
                         **hud.env, "QUELLMOOR_FPS_LOG": "1"}) as hack:
-                    harness.wait_until(lambda: len(hud.reports("fps")) > reports
-                                       and len(figures(hack)) > reports,
-                                       harness.START_TIMEOUT + 2 * reports, "the counts")
+                    wait_until(lambda: len(hud.reports("fps")) > reports
+                               and len(figures(hack)) > reports,
+                               START_TIMEOUT + 2 * reports, "the counts")
                     hack.signal(signal.SIGTERM)
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
                     # The first second of each is the start's.
@@ -195,9 +186,9 @@ class RootWindow(unittest.TestCase):
                     self.assertIn(primitives - SCENE_POLYGONS, (0, 1, 2))
 
     def test_fps_draws_white_outlined_figures_in_the_lower_left_corner(self):
-        with hack_harness.XServer("fps") as x:
+        with XServer("fps") as x:
             plain = x.hack("-root", clock_ms=123456)
-            scene = hack_harness.wait_for_picture(x.screenshot, ds.scene_faults, "the scene")
+            scene = wait_for_scene(x.screenshot, "the scene")
             plain.signal(signal.SIGTERM)
             self.assertEqual(plain.wait(), -signal.SIGTERM)
             no_fonts = os.path.join(x.dir, "no-fonts.conf")
@@ -209,24 +200,23 @@ class RootWindow(unittest.TestCase):
                 with self.subTest(case), x.hack("-root", *args, clock_ms=123456,
                                                 env={**env, "QUELLMOOR_FPS_LOG": "1"}) as hack:
                     if "--no-fps" in args:
-                        image = hack_harness.wait_for_picture(x.screenshot, ds.scene_faults,
-                                                              "the scene")
+                        image = wait_for_scene(x.screenshot, "the scene")
                         self.assertTrue(hack.keeps_running())
                         self.assertEqual(x.screenshot().pixels, scene.pixels)
                         self.assertEqual(figures(hack), [])
                     else:
                         # Once the first figures are out, the next frame shows them.
-                        harness.wait_until(lambda: figures(hack), harness.START_TIMEOUT,
-                                           "the first figures")
-                        image = hack_harness.wait_for_picture(
+                        wait_until(lambda: figures(hack), START_TIMEOUT,
+                                   "the first figures")
+                        image = wait_for_picture(
                             x.screenshot, lambda i: overlay_faults(scene, i), "the overlay")
                         print(f"{case}: {image.path}")
                     hack.signal(signal.SIGTERM)
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
-                    hack_harness.wipe(x.display)
+                    wipe(x.display)
 
     def test_the_standard_gl_hack_options_run_it_and_what_cannot_apply_is_a_warning(self):
-        with hack_harness.XServer("options") as x:
+        with XServer("options") as x:
             cases = (
                 (["-root", "-noinstall", "-mono", "-sync"], {}, []),
                 (["-root", "--synchronous", "--no-fps"], {}, []),
@@ -243,16 +233,14 @@ class RootWindow(unittest.TestCase):
             )
             for args, env, said in cases:
                 with self.subTest(args=args, env=env), x.hack(*args, env=env) as hack:
-                    hack_harness.wait_for_picture(
-                        x.screenshot, lambda i: ds.scene_faults(crop(i, (0, 0, 1024, 720), "shown")),
-                        "the scene")
+                    wait_for_scene(x.screenshot, "the scene", (0, 0, 1024, 720))
                     hack.signal(signal.SIGTERM)
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
                     self.assertEqual(hack.output().splitlines(), said)
-                    hack_harness.wipe(x.display)
+                    wipe(x.display)
 
     def test_a_bad_value_is_one_line_and_exit_code_1(self):
-        with hack_harness.XServer("bad-values") as x:
+        with XServer("bad-values") as x:
             for args, named in ((["--visual"], "-visual"), (["-geometry", "640"], "640"),
                                 (["-display", ":4711"], ":4711"), (["--display"], "-display"),
                                 (["-delay", "soon"], "soon"), (["-install", "1"], "1"),
@@ -270,7 +258,7 @@ class OwnWindow(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.x = hack_harness.XServer("window").__enter__()
+        cls.x = XServer("window").__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -280,9 +268,7 @@ class OwnWindow(unittest.TestCase):
         # By default 1280x720, at the screen's top left.
         hack = self.x.hack("-window", *args)
         try:
-            hack_harness.wait_for_picture(
-                self.x.screenshot, lambda i: ds.scene_faults(crop(i, (0, 0, 1024, 720), "window")),
-                "the scene in its window")
+            wait_for_scene(self.x.screenshot, "the scene in its window", (0, 0, 1024, 720))
         except BaseException:
             hack.kill()
             raise
@@ -332,7 +318,7 @@ class OwnWindow(unittest.TestCase):
                 self.assertLess(ended, 0.8, f"ended {ended:.2f} s after {how}")
 
     def test_geometry_places_and_sizes_the_window_by_xs_rules(self):
-        width, height = harness.SCREEN
+        width, height = SCREEN
         for geometry, rect in ((None, (0, 0, 1280, 720)),
                                ("480x360+200+100", (200, 100, 680, 460)),
                                ("480x360-10+100", (width - 10 - 480, 100, width - 10, 460)),
@@ -340,19 +326,17 @@ class OwnWindow(unittest.TestCase):
             with self.subTest(geometry=geometry), self.x.hack(
                     "-window", *(["-geometry", geometry] if geometry else [])) as hack:
                 inside = (rect[0], rect[1], min(rect[2], width), min(rect[3], height))
-                hack_harness.wait_for_picture(
-                    self.x.screenshot, lambda i: ds.scene_faults(crop(i, inside, "inside")),
-                    f"the scene at {rect}")
+                wait_for_scene(self.x.screenshot, f"the scene at {rect}", inside)
                 info = self.x.window_info(self.x.hack_window())
                 self.assertEqual((info["x"], info["y"], info["x"] + info["width"],
                                   info["y"] + info["height"]), rect)
                 self.x.move((inside[0] + inside[2]) // 2, (inside[1] + inside[3]) // 2)
                 self.x.key("q")
                 self.assertEqual(hack.wait(), 0)
-                hack_harness.wipe(self.x.display)
+                wipe(self.x.display)
 
     def test_visual_makes_a_window_of_that_visual_and_one_gl_cannot_use_is_one_warning(self):
-        visuals = hack_harness.gl_visuals(self.x.display)
+        visuals = gl_visuals(self.x.display)
         # A double-buffered TrueColor one with depth that is not X's default,
         # nor the one the hack picks by itself.
         with self.start() as hack:
@@ -396,16 +380,14 @@ class GivenWindow(unittest.TestCase):
     RECT = (100, 120, 500, 420)  # left, top, right, bottom
 
     def check_inside_only(self, x, before, window):
-        image = hack_harness.wait_for_picture(
-            x.screenshot, lambda i: ds.scene_faults(crop(i, window.rect, "window")),
-            "the scene in the given window")
+        image = wait_for_scene(x.screenshot, "the scene in the given window", window.rect)
         # Outside the window nothing changed.
-        self.assertEqual(ds.changed_fraction(before, image, 0, window.rect[1]), 0.0)
-        self.assertEqual(ds.changed_fraction(before, image, window.rect[3], image.height), 0.0)
+        self.assertEqual(changed_fraction(before, image, 0, window.rect[1]), 0.0)
+        self.assertEqual(changed_fraction(before, image, window.rect[3], image.height), 0.0)
         return image
 
     def test_window_id_draws_into_that_window(self):
-        with hack_harness.XServer("window-id") as x:
+        with XServer("window-id") as x:
             window = x.window(self.RECT[0], self.RECT[1], 400, 300)
             before = x.screenshot("before")
             for form in (str(window.id), hex(window.id)):
@@ -416,7 +398,7 @@ class GivenWindow(unittest.TestCase):
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
 
     def test_the_daemons_window_and_a_new_size_during_a_long_delay(self):
-        with hack_harness.XServer("daemon") as x:
+        with XServer("daemon") as x:
             window = x.window(self.RECT[0], self.RECT[1], 400, 300)
             before = x.screenshot("before")
             # Without -root the variable is not the daemon's: its own window.
@@ -432,16 +414,15 @@ class GivenWindow(unittest.TestCase):
             self.assertTrue(hack.keeps_running(), hack.output())
             # A new size is drawn at once, not after the delay.
             window.move_resize(50, 60, 700, 500)
-            hack_harness.wait_for_picture(
-                x.screenshot, lambda i: ds.scene_faults(crop(i, window.rect, "resized")),
-                "the scene over the whole resized window", timeout=2.5)
+            wait_for_scene(x.screenshot, "the scene over the whole resized window", window.rect,
+                           timeout=2.5)
             # The window goes away: the hack ends, without a word.
             window.close()
             self.assertEqual(hack.wait(), 0, hack.output())
             self.assertEqual(hack.output(), "")
 
     def test_a_window_that_does_not_exist_is_an_error(self):
-        with hack_harness.XServer("no-window") as x:
+        with XServer("no-window") as x:
             hack = x.hack("-window-id", "0x7ffffff")
             self.assertEqual(hack.wait(), 1)
             self.assertIn("no window", hack.output())

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ET
 
-import daemon_harness as dh
+from harness import daemon as dh
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHIPPED = os.path.join(dh.SYSTEM_CONFIG, "gears.xml")

@@ -11,27 +11,22 @@ import os
 import subprocess
 import zipfile
 
+from harness.build import env_value
+
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PACKAGE = "quellmoor"
 
 
-def env(name):
-    value = os.environ.get(name)
-    if not value:
-        raise AssertionError(f"{name} is not set (run the release tests through ctest)")
-    return value
-
-
 def version():
-    return env("QUELLMOOR_VERSION")
+    return env_value("QUELLMOOR_VERSION")
 
 
 def dist():
-    return os.path.join(env("QUELLMOOR_RELEASE_DIR"), "dist")
+    return os.path.join(env_value("QUELLMOOR_RELEASE_DIR"), "dist")
 
 
 def release_build():
-    return os.path.join(env("QUELLMOOR_RELEASE_DIR"), "build")
+    return os.path.join(env_value("QUELLMOOR_RELEASE_DIR"), "build")
 
 
 def zip_path():

@@ -19,11 +19,12 @@ import signal
 import tempfile
 import unittest
 
-import daemon_harness
-import drawing_support as ds
-import hack_harness
-import harness
 import release_support as rs
+from harness import daemon as dh
+from harness.build import work_dir
+from harness.hack import XServer
+from harness.scene import wait_for_scene
+from harness.xserver import SCREEN
 
 HACK = "/usr/libexec/xscreensaver/quellmoor"
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
@@ -37,13 +38,13 @@ def installed():
 class InstallAndRemove(unittest.TestCase):
 
     def setUp(self):
-        lock = daemon_harness.system_lock()
+        lock = dh.system_lock()
         lock.__enter__()
         self.addCleanup(lock.__exit__, None, None, None)
         if installed():
             self.skipTest("a quellmoor package is already installed on this machine; "
                           "the test leaves it alone (remove it to run the test)")
-        self.dir = tempfile.mkdtemp(prefix="release-install-", dir=harness.work_dir())
+        self.dir = tempfile.mkdtemp(prefix="release-install-", dir=work_dir())
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.files = rs.deb_files(rs.deb_path(), os.path.join(self.dir, "deb"))
 
@@ -83,9 +84,9 @@ class InstallAndRemove(unittest.TestCase):
 
         # Started as the daemon starts it, on the root window of its display.
         os.environ["QUELLMOOR_HACK"] = HACK
-        with hack_harness.XServer("installed") as x:
+        with XServer("installed") as x:
             hack = x.hack("--root")
-            hack_harness.wait_for_picture(x.screenshot, ds.scene_faults, "the scene of the installed hack")
+            wait_for_scene(x.screenshot, "the scene of the installed hack")
             hack.signal(signal.SIGTERM)
             # It dies by the daemon's signal, as XScreenSaver's hacks do.
             self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
@@ -107,11 +108,11 @@ class InstallAndRemove(unittest.TestCase):
         self.assertEqual(sorted(steps), ["new file", "programs list"], steps)
         # As xscreensaver-settings writes it: "programs:" alone on its line,
         # the entries on the lines after it.
-        settings_file = daemon_harness.init_file(["GL: gears --root"]).replace(
+        settings_file = dh.init_file(["GL: gears --root"]).replace(
             "programs: ", "programs:\t\\\n  ", 1)
         for case, before in (("new file", None), ("programs list", settings_file)):
-            with self.subTest(case), daemon_harness.Desk(f"listing-{case.split()[0]}") as desk, \
-                    daemon_harness.DaemonUser() as user:
+            with self.subTest(case), dh.Desk(f"listing-{case.split()[0]}") as desk, \
+                    dh.DaemonUser() as user:
                 if before is not None:
                     user.write(".xscreensaver", before)
                 rs.run(*user.command(desk.display, "sh", "-c", steps[case]))
@@ -119,8 +120,8 @@ class InstallAndRemove(unittest.TestCase):
                 mark = daemon.mark()
                 daemon.select(1)  # the first of the list: the line the step put there
                 pid = daemon.wait_for_fork("quellmoor", after=mark)
-                daemon_harness.wait_for_scene(desk, (0, 0) + harness.SCREEN,
-                                              f"the scene of the daemon's quellmoor ({case})")
+                wait_for_scene(desk.screenshot, f"the scene of the daemon's quellmoor ({case})",
+                               (0, 0) + SCREEN)
                 with open(os.path.join(user.home, ".xscreensaver")) as f:
                     listed = f.read()
                 if before is not None:

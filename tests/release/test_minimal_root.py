@@ -19,10 +19,11 @@ import subprocess
 import tempfile
 import unittest
 
-import drawing_support as ds
-import hack_harness
-import harness
 import release_support as rs
+from harness.build import work_dir
+from harness.hack import XServer
+from harness.process import END_TIMEOUT
+from harness.scene import wait_for_scene
 
 HACK = "/usr/libexec/xscreensaver/quellmoor"
 CACHE = "/var/tmp/quellmoor-debootstrap"
@@ -92,7 +93,7 @@ class MinimalRoot(unittest.TestCase):
         suite = release()
         sources = apt_sources(suite)
         mirror = sources[0].split()[1]
-        work = tempfile.mkdtemp(prefix="minimal-root-", dir=harness.work_dir())
+        work = tempfile.mkdtemp(prefix="minimal-root-", dir=work_dir())
         root, log = os.path.join(work, "root"), os.path.join(work, "root.log")
         self.addCleanup(remove_root, work, root)
         cache = os.path.join(CACHE, suite)
@@ -121,16 +122,15 @@ class MinimalRoot(unittest.TestCase):
             self.assertNotIn(recommended, listed)
 
         # The X server is outside; the hack inside reaches its abstract socket.
-        with hack_harness.XServer("minimal-root") as x:
+        with XServer("minimal-root") as x:
             hack_log = os.path.join(work, "hack.log")
             with open(hack_log, "w") as out:
                 hack = in_root(root, f"DISPLAY={x.display}", HACK, "--root",
                                stdin=subprocess.DEVNULL, stdout=out, stderr=out)
             try:
-                hack_harness.wait_for_picture(x.screenshot, ds.scene_faults,
-                                              "the scene of the hack in the minimal root")
+                wait_for_scene(x.screenshot, "the scene of the hack in the minimal root")
                 hack.send_signal(signal.SIGTERM)
-                self.assertEqual(hack.wait(harness.END_TIMEOUT), -signal.SIGTERM)
+                self.assertEqual(hack.wait(END_TIMEOUT), -signal.SIGTERM)
             finally:
                 if hack.poll() is None:
                     hack.kill()

@@ -20,11 +20,13 @@ import subprocess
 import tempfile
 import unittest
 
-import about_support
-import harness
-import pe_checksum
 import release_support as rs
-import test_resources as shipped
+from harness.build import env_value, scr_path, work_dir
+from harness.pe import (MAX_RELEASE_BYTES, RT_VERSION, SYSTEM_DLLS, computed_checksum, only,
+                        pe_layout, read_resources, stored_checksum, time_stamp, version_node,
+                        version_text)
+from harness.saver import is_about
+from harness.session import Session
 
 README_LINES = ["Install", "Remove", "C:\\Windows\\System32", "/c", "https://quellmoor.example.org/"]
 DOC = "usr/share/doc/quellmoor"
@@ -55,27 +57,27 @@ class WindowsZip(unittest.TestCase):
     def test_program_is_the_file_the_other_tests_ran(self):
         # Built in another folder, at another time.
         self.assertEqual(hashlib.sha256(self.scr).hexdigest(),
-                         hashlib.sha256(rs.read(harness.scr_path())).hexdigest())
+                         hashlib.sha256(rs.read(scr_path())).hexdigest())
 
     def test_program_is_a_lean_file_with_the_projects_version(self):
-        symbols_at, symbols, sections, dlls = shipped.pe_layout(self.scr)
+        symbols_at, symbols, sections, dlls = pe_layout(self.scr)
         self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [], sections)
-        self.assertEqual(set(dlls) - shipped.SYSTEM_DLLS, set(), dlls)
-        self.assertLessEqual(len(self.scr), shipped.MAX_RELEASE_BYTES)
-        self.assertEqual(pe_checksum.time_stamp(self.scr), 0)
-        self.assertEqual(pe_checksum.stored_checksum(self.scr), pe_checksum.computed_checksum(self.scr))
-        data = shipped.only(shipped.read_resources(self.scr)[shipped.RT_VERSION][1])
-        strings = {s[0]: shipped.text(s[2]) for s in shipped.version_node(data, 0)[3][0][3][0][3]}
+        self.assertEqual(set(dlls) - SYSTEM_DLLS, set(), dlls)
+        self.assertLessEqual(len(self.scr), MAX_RELEASE_BYTES)
+        self.assertEqual(time_stamp(self.scr), 0)
+        self.assertEqual(stored_checksum(self.scr), computed_checksum(self.scr))
+        data = only(read_resources(self.scr)[RT_VERSION][1])
+        strings = {s[0]: version_text(s[2]) for s in version_node(data, 0)[3][0][3][0][3]}
         self.assertEqual(strings["FileVersion"], rs.version())
 
     def test_program_from_the_zip_shows_its_about_window(self):
-        with tempfile.TemporaryDirectory(dir=harness.work_dir()) as unpacked:
+        with tempfile.TemporaryDirectory(dir=work_dir()) as unpacked:
             rs.run("unzip", "-q", rs.zip_path(), "-d", unpacked)
-            with harness.Session("release-about") as session:
+            with Session("release-about") as session:
                 saver = session.launch(os.path.join(unpacked, "Quellmoor.scr"), "/c")
                 saver.wait_for_window(
-                    lambda w: about_support.is_about(w)
+                    lambda w: is_about(w)
                     and any(c["text"] == "OK" for c in w.get("children", [])),
                     "the About window with its OK button")
                 session.key("Return")
@@ -86,7 +88,7 @@ class DebianPackage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="release-deb-", dir=harness.work_dir())
+        cls.dir = tempfile.mkdtemp(prefix="release-deb-", dir=work_dir())
         cls.files = rs.deb_files(rs.deb_path(), os.path.join(cls.dir, "deb"))
 
     @classmethod
@@ -99,7 +101,7 @@ class DebianPackage(unittest.TestCase):
     def test_holds_what_cmake_installs_and_the_documents(self):
         # What the other tests' build installs, as the package keeps it.
         installed = os.path.join(self.dir, "installed")
-        rs.run("cmake", "--install", rs.env("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
+        rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
                env=dict(os.environ, DESTDIR=installed))
         expected = {}
         for d, _, files in os.walk(installed):
@@ -196,7 +198,7 @@ class Reproducible(unittest.TestCase):
                 self.assertEqual(info.external_attr >> 16, 0o100644)
 
     def test_packing_again_later_elsewhere_gives_the_same_bytes(self):
-        with tempfile.TemporaryDirectory(dir=harness.work_dir()) as again:
+        with tempfile.TemporaryDirectory(dir=work_dir()) as again:
             for step in ("package.sh", "web.sh"):
                 rs.run(os.path.join(rs.SOURCE_ROOT, "tools", "release", step),
                        rs.release_build(), again,

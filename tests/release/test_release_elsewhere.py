@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-import harness
 import release_support as rs
+from harness.build import work_dir
 
 
 def git(*args):
@@ -40,7 +40,7 @@ def clone_of_the_tree(folder):
 class ReleaseElsewhere(unittest.TestCase):
 
     def test_gives_the_same_bytes(self):
-        with tempfile.TemporaryDirectory(dir=harness.work_dir()) as scratch:
+        with tempfile.TemporaryDirectory(dir=work_dir()) as scratch:
             source = os.path.join(scratch, "another", "deeper", "folder", "qm")
             clone_of_the_tree(source)
             dist = os.path.join(scratch, "dist")

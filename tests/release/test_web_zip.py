@@ -12,6 +12,7 @@ import re
 import unittest
 
 import release_support as rs
+from harness.build import env_value
 
 SITE = ["index.html", "page.js", "quellmoor.js", "quellmoor.wasm", "tex1.bmp", "tex2.bmp"]
 
@@ -33,7 +34,7 @@ class WebZip(unittest.TestCase):
     @unittest.skipUnless(os.environ.get("QUELLMOOR_BUILD_TYPE") == "Release",
                          "the other tests ran no Release build")
     def test_members_are_the_files_the_web_tests_ran(self):
-        web = os.path.join(rs.env("QUELLMOOR_SUITE_BUILD"), "web")
+        web = os.path.join(env_value("QUELLMOOR_SUITE_BUILD"), "web")
         tested = {"quellmoor.html": os.path.join(web, "quellmoor.html"),
                   **{f"site/{name}": os.path.join(web, "site", name) for name in SITE}}
         for name, path in tested.items():

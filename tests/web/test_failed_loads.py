@@ -6,8 +6,9 @@ every fetch."""
 
 import unittest
 
-import devtools
-import harness
+from harness.build import site_dir
+from harness.chromium import Browser, Server, file_url, site_copy
+from harness.process import START_TIMEOUT, wait_until
 
 NOT_FOUND = "404 File not found"
 
@@ -16,7 +17,7 @@ class FailedLoads(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.browser = devtools.Browser()
+        cls.browser = Browser()
 
     @classmethod
     def tearDownClass(cls):
@@ -25,8 +26,8 @@ class FailedLoads(unittest.TestCase):
     def sentence_of(self, url):
         self.browser.events.clear()
         self.browser.open(url)
-        text = harness.wait_until(lambda: self.browser.shown_text("message"),
-                                  harness.START_TIMEOUT, f"a sentence on {url}")
+        text = wait_until(lambda: self.browser.shown_text("message"),
+                          START_TIMEOUT, f"a sentence on {url}")
         self.assertTrue(self.browser.evaluate("document.getElementById('canvas').hidden"))
         self.assertEqual(self.browser.frames(), 0)
         self.assertEqual(self.browser.uncaught(), [])
@@ -45,15 +46,15 @@ class FailedLoads(unittest.TestCase):
              "Quellmoor stopped: the scene could not start."),
         ]
         for what, changes, sentence in cases:
-            with self.subTest(what), devtools.site_copy(changes) as folder:
-                server = devtools.Server(folder)
+            with self.subTest(what), site_copy(changes) as folder:
+                server = Server(folder)
                 try:
                     self.assertEqual(self.sentence_of(server.url), sentence)
                 finally:
                     server.close()
 
     def test_the_folder_opened_from_disk_points_to_the_one_file(self):
-        url = devtools.file_url(f"{devtools.site_dir()}/index.html")
+        url = file_url(f"{site_dir()}/index.html")
         self.assertEqual(self.sentence_of(url),
                          "Opened from a file, this page cannot load the scene: open "
                          "quellmoor.html instead, or put this folder on a web server.")

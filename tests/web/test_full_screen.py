@@ -4,7 +4,7 @@ Chromium, headless)."""
 
 import unittest
 
-import harness
+from harness.process import START_TIMEOUT, stays_alive, wait_until
 from page_case import PageCase
 
 FULL_SCREEN = "document.fullscreenElement !== null"
@@ -20,7 +20,7 @@ class FullScreen(PageCase):
 
     def enter_full_screen(self, how):
         how()
-        harness.wait_until(self.full_screen, harness.START_TIMEOUT, "full screen")
+        wait_until(self.full_screen, START_TIMEOUT, "full screen")
         self.scene("full-screen")
         self.assertEqual(self.browser.evaluate(CURSORS), ["none", "none"],
                          "the pointer shows in full screen")
@@ -44,8 +44,8 @@ class FullScreen(PageCase):
                 self.assertFalse(self.full_screen())
                 self.enter_full_screen(enter)
                 leave()
-                harness.wait_until(lambda: not self.full_screen(), harness.START_TIMEOUT,
-                                   "the end of full screen")
+                wait_until(lambda: not self.full_screen(), START_TIMEOUT,
+                           "the end of full screen")
                 self.scene("back")
                 self.assertEqual(self.browser.evaluate(CURSORS), ["auto", "auto"],
                                  "the pointer stays hidden after full screen")
@@ -54,11 +54,11 @@ class FullScreen(PageCase):
         tab = lambda: self.browser.key("Tab", "Tab")
         self.open()
         tab()
-        self.assertTrue(harness.stays_alive(lambda: not self.full_screen()),
+        self.assertTrue(stays_alive(lambda: not self.full_screen()),
                         "a plain Tab asked for full screen")
         self.enter_full_screen(lambda: self.browser.key("b", "KeyB", text="b"))
         tab()
-        self.assertTrue(harness.stays_alive(self.full_screen), "a plain Tab left full screen")
+        self.assertTrue(stays_alive(self.full_screen), "a plain Tab left full screen")
 
 
 if __name__ == "__main__":

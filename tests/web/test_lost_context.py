@@ -6,7 +6,7 @@ loss is made on purpose, through WEBGL_lose_context."""
 
 import unittest
 
-import harness
+from harness.process import START_TIMEOUT, stays_alive, wait_until
 from page_case import PageCase
 
 CONTEXT = ("(window.lossForTest = window.lossForTest || document.getElementById('canvas')"
@@ -21,13 +21,13 @@ class LostContext(PageCase):
 
     def lose(self):
         self.browser.evaluate(f"{CONTEXT}.loseContext(), 0")
-        harness.wait_until(lambda: self.browser.evaluate(
+        wait_until(lambda: self.browser.evaluate(
             "document.getElementById('canvas').getContext('webgl').isContextLost()"),
-            harness.START_TIMEOUT, "the context to be lost")
+            START_TIMEOUT, "the context to be lost")
 
     def assert_draws_nothing(self, seconds=1.0):
         frames = self.browser.frames()
-        self.assertTrue(harness.stays_alive(lambda: self.browser.frames() == frames, seconds),
+        self.assertTrue(stays_alive(lambda: self.browser.frames() == frames, seconds),
                         "frames were drawn on a lost context")
 
     def test_the_context_comes_back_with_the_same_picture(self):
@@ -53,25 +53,21 @@ class LostContext(PageCase):
         self.browser.evaluate(f"{CONTEXT}.restoreContext(), 0")
         self.browser.wait_for_frames_after(3)
         first = self.scene("unpinned-restored")
-        start = self.page_clock()
-        harness.wait_until(lambda: self.page_clock() > start + 1000, harness.START_TIMEOUT,
-                           "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        self.assertNotEqual(first.pixels, self.scene("unpinned-later").pixels)
+        self.assertNotEqual(first.pixels, self.scene_a_second_later("unpinned-later").pixels)
 
     def test_a_context_that_stays_lost_ends_in_a_sentence_and_a_reload(self):
         self.open()
         self.lose()
         # Not at once: the browser may give it back within a few seconds.
-        self.assertTrue(harness.stays_alive(lambda: self.browser.shown_text("lost") is None,
-                                            LOST_FOR_GOOD / 2))
-        text = harness.wait_until(lambda: self.browser.shown_text("lost"), LOST_FOR_GOOD * 3,
-                                  "the sentence of a lost context")
+        self.assertTrue(stays_alive(lambda: self.browser.shown_text("lost") is None,
+                                    LOST_FOR_GOOD / 2))
+        text = wait_until(lambda: self.browser.shown_text("lost"), LOST_FOR_GOOD * 3,
+                          "the sentence of a lost context")
         self.assertEqual(text.replace("Reload", "").strip(), LOST_SENTENCE)
         self.assert_draws_nothing(0.5)
         self.browser.evaluate("document.getElementById('reload').click(), 0")
-        harness.wait_until(lambda: self.browser.evaluate("window.lossForTest === undefined"),
-                           harness.START_TIMEOUT, "the page to load again")
+        wait_until(lambda: self.browser.evaluate("window.lossForTest === undefined"),
+                   START_TIMEOUT, "the page to load again")
         self.browser.wait_for_frames(3)
         self.scene("reloaded")
 

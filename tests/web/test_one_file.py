@@ -6,8 +6,8 @@ itself, and stays at most 400 KB."""
 import os
 import unittest
 
-import devtools
-import harness
+from harness.build import one_file
+from harness.chromium import file_url
 from page_case import PageCase
 
 MAX_BYTES = 400 * 1024
@@ -16,12 +16,12 @@ MAX_BYTES = 400 * 1024
 class OneFile(PageCase):
 
     def test_opened_from_disk_it_draws_what_the_served_folder_draws(self):
-        path = devtools.one_file()
+        path = one_file()
         self.assertLessEqual(os.path.getsize(path), MAX_BYTES)
         self.open("?clock_ms=23456")
         served = self.scene("served")
         self.browser.events.clear()
-        self.browser.open(devtools.file_url(path) + "?clock_ms=23456")
+        self.browser.open(file_url(path) + "?clock_ms=23456")
         self.browser.wait_for_frames(3)
         from_disk = self.scene("from-disk")
         self.assertEqual(served.pixels, from_disk.pixels, f"{served.path} and {from_disk.path} differ")
@@ -29,14 +29,10 @@ class OneFile(PageCase):
             "performance.getEntriesByType('resource').map(e => e.name)"), [])
         self.assertEqual(self.browser.uncaught(), [])
         # It turns with the clock, as the folder does.
-        self.browser.open(devtools.file_url(path))
+        self.browser.open(file_url(path))
         self.browser.wait_for_frames(3)
         first = self.scene("turning")
-        start = self.page_clock()
-        harness.wait_until(lambda: self.page_clock() > start + 1000, harness.START_TIMEOUT,
-                           "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        self.assertNotEqual(first.pixels, self.scene("turned").pixels)
+        self.assertNotEqual(first.pixels, self.scene_a_second_later("turned").pixels)
 
 
 if __name__ == "__main__":

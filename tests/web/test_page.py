@@ -5,10 +5,9 @@ its clock, ask for the frame rate, hide it behind another tab."""
 import contextlib
 import unittest
 
-import harness
-import test_same_picture as native
+from harness.process import START_TIMEOUT, stays_alive, wait_until
+from harness.same_picture import matching_share
 from page_case import PageCase
-
 
 HIDE_IN_PLACE = """
   Object.defineProperty(document, "hidden", {configurable: true, get: () => true});
@@ -35,12 +34,8 @@ class WebPage(PageCase):
         self.open()
         first = self.scene("first")
         # A second of the turn later (a sixth of a turn takes about one).
-        start = self.page_clock()
-        harness.wait_until(lambda: self.page_clock() > start + 1000, harness.START_TIMEOUT,
-                           "a second of the page's clock")
-        self.browser.wait_for_frames_after(3)
-        later = self.scene("later")
-        turned = 1 - native.matching_share(first, later)
+        later = self.scene_a_second_later("later")
+        turned = 1 - matching_share(first, later)
         self.assertGreater(turned, 0.2, f"only {turned:.1%} of the pixels changed")
 
     def test_the_pinned_clock_draws_the_same_picture_twice(self):
@@ -55,7 +50,7 @@ class WebPage(PageCase):
         # Another tick count is another moment of the turn.
         self.open("?clock_ms=13345")
         other = self.scene("pinned-other")
-        self.assertGreater(1 - native.matching_share(first, other), 0.2)
+        self.assertGreater(1 - matching_share(first, other), 0.2)
 
     def test_it_draws_nothing_while_the_page_is_hidden(self):
         # Behind another tab, as a person hides it (where Chromium stops the
@@ -69,7 +64,7 @@ class WebPage(PageCase):
                 with hidden() as animation_frames:
                     frames = self.browser.frames()
                     self.assertTrue(
-                        harness.stays_alive(lambda: self.browser.frames() == frames, 2.0),
+                        stays_alive(lambda: self.browser.frames() == frames, 2.0),
                         "frames were drawn while the page was hidden")
                     if animation_frames:
                         self.assertGreater(animation_frames(), 10, "no animation frames ran")
@@ -94,14 +89,14 @@ class WebPage(PageCase):
                 text = lambda: self.browser.evaluate(
                     "(e => e.hidden ? null : e.textContent)(document.getElementById('fps'))")
                 if shown:
-                    value = harness.wait_until(text, harness.START_TIMEOUT, "the frame rate")
+                    value = wait_until(text, START_TIMEOUT, "the frame rate")
                     self.assertRegex(value, r"^\d+\.\d fps$")
                     self.assertGreater(float(value.split()[0]), 1.0)
                 else:
                     # Longer than the frame rate takes to show when asked.
                     start = self.page_clock()
-                    harness.wait_until(lambda: self.page_clock() > start + 1500,
-                                       harness.START_TIMEOUT, "the page's clock")
+                    wait_until(lambda: self.page_clock() > start + 1500,
+                               START_TIMEOUT, "the page's clock")
                     self.assertIsNone(text())
 
 

@@ -14,7 +14,7 @@
 // the foreground window's thread: "showing" false means its show count went
 // below zero (ShowCursor(FALSE)); "handle" is the cursor that thread set
 // last, 0 also when it never set one, so it proves nothing alone. What the
-// X server actually draws is read on the Unix side (harness.py).
+// X server actually draws is read on the Unix side (tests/harness/xserver.py).
 //
 // The display mode seen here is the desktop's: a mode that a full-screen
 // DirectDraw program sets is visible only inside that program under Wine.

@@ -1,16 +1,18 @@
-"""End-to-end harness of the real XScreenSaver daemon (Debian's
-`xscreensaver`) with the hack in its programs list, on a private X server.
+"""The real XScreenSaver daemon (Debian's `xscreensaver`) with the hack in
+its programs list, on a private X server.
 
-    with daemon_harness.Desk("name", monitors=1) as desk:   # Xvfb; 2: Xorg dummy
-        with daemon_harness.install_hack() as hack, \
-                daemon_harness.DaemonUser() as user:         # cmake --install; useradd
+    from harness import daemon as dh
+
+    with dh.Desk("name", monitors=1) as desk:            # Xvfb; 2: Xorg dummy
+        with dh.install_hack() as hack, \
+                dh.DaemonUser() as user:                 # cmake --install; useradd
             daemon = desk.daemon(user, [f"GL: {hack.hack} --root", "GL: gears --root"])
             mark = daemon.mark()
             daemon.activate()
             pid = daemon.wait_for_fork("quellmoor", after=mark)
-            image = desk.photograph()
+            image = desk.screenshot()
             daemon.deactivate()
-            line = daemon.wait_for_end(pid)                  # "... exited normally with SIGTERM"
+            line = daemon.wait_for_end(pid)              # "... exited normally with SIGTERM"
 
 `xscreensaver-gfx` will not launch hacks as root, so the daemon runs as a
 user made for the test (`DaemonUser`, a name unique to the run) and removed
@@ -21,23 +23,24 @@ listed as disabled, since the daemon adds those it does not find.
 xscreensaver-settings, holding the lock for as long as it is there, and
 removes exactly that file.
 
-Environment: QUELLMOOR_BUILD (the build to install the hack from) and
-QUELLMOOR_E2E_WORK (scratch space), set by tests/native/CMakeLists.txt.
+The hack is installed from QUELLMOOR_BUILD; the desk's scratch folder lies
+under the work folder (see harness.build).
 """
 
 import contextlib
 import fcntl
 import os
+import pwd
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import uuid
 
-import harness
-import hack_harness
+from harness.build import env_value
+from harness.process import END_TIMEOUT, START_TIMEOUT, kill_group, run_command, wait_until
+from harness.xserver import Display
 
 SYSTEM_LOCK = "/tmp/quellmoor-system.lock"
 APP_DEFAULTS = "/etc/X11/app-defaults/XScreenSaver"
@@ -97,8 +100,8 @@ def install_hack():
     system's temporary folder, outside the checkout, readable by all."""
     prefix = tempfile.mkdtemp(prefix="quellmoor-prefix-")
     try:
-        harness._run(["cmake", "--install", harness._env_path("QUELLMOOR_BUILD"),
-                      "--prefix", prefix], timeout=120)
+        run_command(["cmake", "--install", env_value("QUELLMOOR_BUILD"), "--prefix", prefix],
+                    timeout=120)
         for path, dirs, files in os.walk(prefix):
             for name in dirs + files:
                 os.chmod(os.path.join(path, name), 0o755)
@@ -121,8 +124,8 @@ class DaemonUser:
     def __enter__(self):
         self.home = tempfile.mkdtemp(prefix=self.name + "-", dir="/tmp")
         with system_lock():
-            harness._run(["useradd", "--no-create-home", "--home-dir", self.home,
-                          "--shell", "/usr/sbin/nologin", self.name])
+            run_command(["useradd", "--no-create-home", "--home-dir", self.home,
+                         "--shell", "/usr/sbin/nologin", self.name])
         shutil.chown(self.home, self.name)
         return self
 
@@ -133,10 +136,9 @@ class DaemonUser:
             with contextlib.suppress(ProcessLookupError, PermissionError):
                 os.kill(pid, signal.SIGKILL)
         with contextlib.suppress(AssertionError):
-            harness.wait_until(lambda: not self.processes(), harness.END_TIMEOUT,
-                               f"{self.name}'s processes to end")
+            wait_until(lambda: not self.processes(), END_TIMEOUT, f"{self.name}'s processes to end")
         with system_lock():
-            harness._run(["userdel", self.name], check=False)
+            run_command(["userdel", self.name], check=False)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def processes(self):
@@ -159,7 +161,6 @@ class DaemonUser:
 
     @property
     def uid(self):
-        import pwd
         return pwd.getpwnam(self.name).pw_uid
 
     def command(self, display, *args):
@@ -224,13 +225,13 @@ class Daemon:
             user.command(display, "xscreensaver", "--no-splash", "--verbose", "--log",
                          self.log_path),
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._out, start_new_session=True)
-        harness.wait_until(lambda: self.command("-version", check=False).returncode == 0,
-                           harness.START_TIMEOUT, "the daemon to answer")
+        wait_until(lambda: self.command("-version", check=False).returncode == 0, START_TIMEOUT,
+                   "the daemon to answer")
 
     def command(self, *args, check=True):
         try:
-            return harness._run(self.user.command(self.display, "xscreensaver-command", *args),
-                                check=check)
+            return run_command(self.user.command(self.display, "xscreensaver-command", *args),
+                               check=check)
         except AssertionError as e:
             raise AssertionError(f"{e}; {self.state()}") from None
 
@@ -278,24 +279,22 @@ class Daemon:
             pids = [pid for _, command, pid in self.forks(after)
                     if os.path.basename(command.split()[0]) == name]
             return pids if len(pids) >= count else None
-        pids = harness.wait_until(forked, harness.START_TIMEOUT,
-                                  f"the daemon to fork {name} {count} time(s); log: "
-                                  f"{self.log()[after:][-1500:]}")
+        pids = wait_until(forked, START_TIMEOUT, f"the daemon to fork {name} {count} time(s); log: "
+                          f"{self.log()[after:][-1500:]}")
         return pids[0] if count == 1 else pids[:count]
 
     def wait_for_end(self, pid):
         """The log's line on how the child `pid` ended."""
         pattern = re.compile(rf"child pid {pid} \(.*\) (exited|terminated|stopped).*")
-        return harness.wait_until(lambda: (m := pattern.search(self.log())) and m.group(0),
-                                  harness.END_TIMEOUT, f"the log to say how pid {pid} ended; log: "
-                                  f"{self.log()[-1500:]}")
+        return wait_until(lambda: (m := pattern.search(self.log())) and m.group(0), END_TIMEOUT,
+                          f"the log to say how pid {pid} ended; log: {self.log()[-1500:]}")
 
     def close(self):
         self.command("-exit", check=False)
         with contextlib.suppress(subprocess.TimeoutExpired):
             self.process.wait(10)
         if self.process.poll() is None:
-            harness.kill_group(self.process)
+            kill_group(self.process)
         self._out.close()
 
 
@@ -316,72 +315,27 @@ def settings_config(source, name):
             os.remove(target)
 
 
-class Desk:
-    """A private X server: Xvfb for one monitor, Xorg's dummy driver for two
-    side by side. Use as a context manager; daemons started with `daemon`
-    are ended with it."""
+class Desk(Display):
+    """A private X server (harness.xserver.Display): Xvfb for one monitor,
+    Xorg's dummy driver for two side by side, its scratch folder under
+    daemon/ in the work folder. Use as a context manager; daemons started
+    with `daemon` are ended with it."""
 
     def __init__(self, name, monitors=1):
-        self.name = name
-        self.monitors = [(i * harness.SCREEN[0], 0, (i + 1) * harness.SCREEN[0], harness.SCREEN[1])
-                         for i in range(monitors)]
-        self.dir = None
-        self.display = None
-        self._server = None
+        super().__init__(name, "daemon", monitors=monitors)
         self._daemons = []
 
-    def __enter__(self):
-        runs = os.path.join(harness.work_dir(), "daemon")
-        os.makedirs(runs, exist_ok=True)
-        self.dir = tempfile.mkdtemp(prefix=self.name + "-", dir=runs)
-        try:
-            if len(self.monitors) == 1:
-                self._server, self.display = harness.start_x_server(
-                    ["Xvfb", "-screen", "0", f"{harness.SCREEN[0]}x{harness.SCREEN[1]}x24",
-                     "-nolisten", "tcp", "-noreset"], os.path.join(self.dir, "xvfb.log"))
-            else:
-                self._server, self.display = harness.start_two_monitor_xorg(self.dir)
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
-    def __exit__(self, *exc):
+    def close_programs(self):
         for daemon in self._daemons:
             with contextlib.suppress(Exception):
                 daemon.close()
-        if self._server:
-            self._server.kill()
-            with contextlib.suppress(subprocess.TimeoutExpired):
-                self._server.wait(10)
-            self._server = None
-        if self.dir and not os.environ.get("QUELLMOOR_E2E_KEEP"):
-            shutil.rmtree(self.dir, ignore_errors=True)
 
     def daemon(self, user, programs, mode="one", selected=0):
         daemon = Daemon(self.display, user, programs, mode, selected)
         self._daemons.append(daemon)
         return daemon
 
-    def photograph(self, name="shot"):
-        return hack_harness.screenshot(self.display, self.dir, name)
-
     def window_rect(self, window):
         """(left, top, right, bottom) of a window on the screen."""
-        out = harness._run(["xwininfo", "-id", str(window)],
-                           env=dict(os.environ, DISPLAY=self.display)).stdout.decode()
-        value = {key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
-                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
-        left, top = value["Absolute upper-left X"], value["Absolute upper-left Y"]
-        return (left, top, left + value["Width"], top + value["Height"])
-
-
-def wait_for_scene(desk, rect, what):
-    """A photograph whose part `rect` shows the scene."""
-    return hack_harness.wait_for_picture(
-        lambda: desk.photograph(), lambda image: __import__("drawing_support").scene_faults(
-            image.crop(rect)), what)
-
-
-def now():
-    return time.monotonic()
+        info = self.window_info(window)
+        return (info["x"], info["y"], info["x"] + info["width"], info["y"] + info["height"])

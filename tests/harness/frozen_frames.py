@@ -1,5 +1,6 @@
 """Frames of the Windows build under Wine, held still and dated: what the
-comparison with the native hack photographs.
+comparisons with the native hack and the web page photograph (see
+harness.same_picture).
 
 The Windows build turns its scene with GetTickCount, which cannot be pinned
 from outside. So it runs freely, with Wine's trace of the device's
@@ -27,7 +28,9 @@ import signal
 import subprocess
 import time
 
-import harness
+from harness.build import probe_dir, scr_path
+from harness.process import END_TIMEOUT, START_TIMEOUT, wait_until
+from harness.wine import wine_command, windows_path
 
 CANDIDATES = 4
 TRACE = "-all,trace+d3d,+timestamp"
@@ -91,8 +94,8 @@ def _linux_pid(prefix, name):
 
 
 class FrozenSaver:
-    """Quellmoor.scr /s started in a harness.Session with the transform
-    trace, to be stopped and photographed (see the module's note)."""
+    """Quellmoor.scr /s started in a Wine session (harness.session) with the
+    transform trace, to be stopped and photographed (see the module's note)."""
 
     def __init__(self, session):
         self.session = session
@@ -100,13 +103,12 @@ class FrozenSaver:
                      "REG_DWORD", "/d", "0", "/f")
         self.trace_path = os.path.join(session.dir, f"d3d-trace-{time.monotonic_ns()}.txt")
         env = session.wine_env(debug=TRACE)
-        scr = harness.scr_path()
-        env.update(QM_LAUNCH_APP=harness.windows_path(scr),
-                   QM_LAUNCH_CMDLINE=f'"{harness.windows_path(scr)}" /s')
+        scr = scr_path()
+        env.update(QM_LAUNCH_APP=windows_path(scr), QM_LAUNCH_CMDLINE=f'"{windows_path(scr)}" /s')
         self._trace = open(self.trace_path, "w")
         self._out = open(self.trace_path + ".out", "w")
         self.process = subprocess.Popen(
-            harness.wine(os.path.join(harness.probe_dir(), "launch.exe")), env=env,
+            wine_command(os.path.join(probe_dir(), "launch.exe")), env=env,
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._trace,
             start_new_session=True)
         session.watchdog_add(self.process.pid)
@@ -119,7 +121,7 @@ class FrozenSaver:
                                      "before it drew")
             self.pid = self.pid or _linux_pid(self.session.prefix, "Quellmoor.scr")
             return self.pid and len(world_matrices(self.trace_path)) >= WARM_FRAMES
-        harness.wait_until(drawing, harness.START_TIMEOUT, "the saver to draw", interval=0.2)
+        wait_until(drawing, START_TIMEOUT, "the saver to draw", interval=0.2)
 
     def freeze(self, name):
         """Stops the saver, photographs the frame it left on the screen and
@@ -146,7 +148,7 @@ class FrozenSaver:
         self.session.move(512, 384)
         self.session.key("shift")
         try:
-            self.process.wait(harness.END_TIMEOUT)
+            self.process.wait(END_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise AssertionError("the saver did not end on a key")
         finally:

@@ -1,5 +1,5 @@
 """Debian's Chromium, headless, driven through the DevTools protocol, and a
-static server on 127.0.0.1 for the built page (site/).
+static server on 127.0.0.1 for the built page (site/, see harness.build).
 
 Chromium draws WebGL on SwiftShader, its CPU renderer. Each Browser has a
 fresh profile of its own and answers on a port it picked itself (written to
@@ -21,10 +21,13 @@ import urllib.request
 
 import websocket
 
-import harness
+from harness.build import site_dir
+from harness.images import Image
+from harness.process import START_TIMEOUT, kill_group, wait_until
+from harness.xserver import SCREEN
 
 CHROMIUM = os.environ.get("QUELLMOOR_CHROMIUM", "chromium")
-SIZE = harness.SCREEN
+SIZE = SCREEN
 FLAGS = [
     "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
     "--disable-quic", "--no-first-run", "--no-default-browser-check",
@@ -35,21 +38,6 @@ FLAGS = [
 # Chromium's sandbox refuses to run as root; anyone else keeps it.
 if os.geteuid() == 0:
     FLAGS.append("--no-sandbox")
-
-
-def site_dir():
-    path = os.environ.get("QUELLMOOR_SITE_DIR")
-    if not path or not os.path.isfile(os.path.join(path, "quellmoor.wasm")):
-        raise AssertionError("QUELLMOOR_SITE_DIR does not name the built page (site/)")
-    return path
-
-
-def one_file():
-    """quellmoor.html, the page as one file, which the build writes beside site/."""
-    path = os.path.join(os.path.dirname(os.path.abspath(site_dir())), "quellmoor.html")
-    if not os.path.isfile(path):
-        raise AssertionError(f"the build wrote no {path}")
-    return path
 
 
 def file_url(path):
@@ -140,7 +128,7 @@ class Browser:
                 with open(active) as f:
                     return int(f.read().split()[0])
             return None
-        return harness.wait_until(written, harness.START_TIMEOUT, "chromium's DevTools port")
+        return wait_until(written, START_TIMEOUT, "chromium's DevTools port")
 
     def _page_socket(self, port):
         def page():
@@ -151,7 +139,7 @@ class Browser:
                             self.target = target["id"]
                             return target["webSocketDebuggerUrl"]
             return None
-        return harness.wait_until(page, harness.START_TIMEOUT, "chromium's page")
+        return wait_until(page, START_TIMEOUT, "chromium's page")
 
     def output(self):
         self.log.flush()
@@ -179,10 +167,10 @@ class Browser:
         is not taken for the new one."""
         self.evaluate("window.quellmoorOldDocument = true")
         self.call("Page.navigate", url=url)
-        harness.wait_until(
+        wait_until(
             lambda: self.evaluate("!window.quellmoorOldDocument && document.readyState === "
                                   "'complete'"),
-            harness.START_TIMEOUT, f"{url} to load")
+            START_TIMEOUT, f"{url} to load")
 
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page (awaited)."""
@@ -211,8 +199,8 @@ class Browser:
         return value or 0
 
     def wait_for_frames(self, count, what="the scene to draw"):
-        return harness.wait_until(lambda: self.frames() >= count and self.frames(),
-                                  harness.START_TIMEOUT, what, interval=0.1)
+        return wait_until(lambda: self.frames() >= count and self.frames(), START_TIMEOUT, what,
+                          interval=0.1)
 
     def wait_for_frames_after(self, count):
         """Waits until `count` more frames than now were presented."""
@@ -225,22 +213,22 @@ class Browser:
         and brings it to the front again at the end."""
         other = self.call("Target.createTarget", url="about:blank")["targetId"]
         try:
-            harness.wait_until(lambda: self.evaluate("document.visibilityState") == "hidden",
-                               harness.START_TIMEOUT, "the page to be hidden")
+            wait_until(lambda: self.evaluate("document.visibilityState") == "hidden",
+                       START_TIMEOUT, "the page to be hidden")
             yield None  # no animation frames to count: Chromium runs none
         finally:
             self.call("Target.closeTarget", targetId=other)
             self.call("Target.activateTarget", targetId=self.target)
-        harness.wait_until(lambda: self.evaluate("document.visibilityState") == "visible",
-                           harness.START_TIMEOUT, "the page to be shown again")
+        wait_until(lambda: self.evaluate("document.visibilityState") == "visible",
+                   START_TIMEOUT, "the page to be shown again")
 
     def screenshot(self, name):
-        """The page as shown, as a harness.Image (PNG in the profile)."""
+        """The page as shown, as an Image (a PNG in the profile)."""
         data = self.call("Page.captureScreenshot", format="png")["data"]
         path = os.path.join(self.profile, f"{name}-{time.monotonic_ns()}.png")
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
-        return harness.Image(path)
+        return Image(path)
 
     def key(self, key, code, modifiers=0, text=None):
         """Presses and releases a key as a person would."""
@@ -261,7 +249,7 @@ class Browser:
         with contextlib.suppress(Exception):
             self.ws.close()
         if self.process.poll() is None:
-            harness.kill_group(self.process)
+            kill_group(self.process)
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 

@@ -1,0 +1,172 @@
+"""A Windows program file (PE) read the way Windows reads it: its resources
+(the version information Explorer shows, icons, strings, ...), its layout
+(sections, symbols, the DLLs it imports), and the two header fields that
+tell one link from another, the link time stamp and the image checksum;
+and what the shipped Quellmoor.scr is held to.
+
+Windows checks the checksum of programs it loads in certain places
+(drivers, and what it trusts from System32); it is computed here the way
+the system's own CheckSumMappedFile computes it: the file read as
+little-endian 16-bit words, the checksum field counted as zero, added up
+with the carry folded back in, plus the file's length.
+"""
+
+import struct
+
+# Resource types.
+RT_ICON, RT_BITMAP, RT_STRING, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 2, 6, 10, 14, 16, 24
+
+
+def read_resources(image):
+    """{type: {name: {language: bytes}}} of a PE file; types and names are
+    numbers or upper-case strings, as the resource directory keeps them."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    resource_rva, _ = struct.unpack_from("<II", image, directories + 2 * 8)
+    table = optional + optional_size
+    spans = []
+    for i in range(sections):
+        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, table + 40 * i + 8)
+        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
+
+    def offset(rva):
+        for vaddr, size, raw in spans:
+            if vaddr <= rva < vaddr + size:
+                return raw + rva - vaddr
+        raise AssertionError(f"RVA {rva:#x} is in no section")
+
+    base = offset(resource_rva)
+
+    def name_of(field):
+        if field & 0x80000000:
+            at = base + (field & 0x7FFFFFFF)
+            length = struct.unpack_from("<H", image, at)[0]
+            return image[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+        return field
+
+    def directory(at):
+        named, ids = struct.unpack_from("<HH", image, at + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", image, at + 16 + 8 * i)
+            yield name_of(name), target
+
+    result = {}
+    for rtype, t in directory(base):
+        for name, n in directory(base + (t & 0x7FFFFFFF)):
+            for lang, entry in directory(base + (n & 0x7FFFFFFF)):
+                rva, size = struct.unpack_from("<II", image, base + entry)
+                start = offset(rva)
+                result.setdefault(rtype, {}).setdefault(name, {})[lang] = image[start:start + size]
+    return result
+
+
+def pe_layout(image):
+    """(COFF symbol table offset, symbol count, section names, imported DLL
+    names) of a PE file."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    sections, symbols_at, symbols, optional_size = struct.unpack_from("<2xH4xIIH", image, pe + 4)
+    optional = pe + 24
+    magic = struct.unpack_from("<H", image, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    import_rva = struct.unpack_from("<I", image, directories + 1 * 8)[0]
+    table = optional + optional_size
+    names, spans = [], []
+    for i in range(sections):
+        at = table + 40 * i
+        names.append(image[at:at + 8].rstrip(b"\0").decode())
+        vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, at + 8)
+        spans.append((vaddr, max(vsize, raw_size), raw_ptr))
+
+    def offset(rva):
+        return next(raw + rva - vaddr for vaddr, size, raw in spans if vaddr <= rva < vaddr + size)
+
+    dlls = []
+    at = offset(import_rva)
+    while True:
+        name_rva = struct.unpack_from("<I", image, at + 12)[0]
+        if name_rva == 0:
+            break
+        start = offset(name_rva)
+        dlls.append(image[start:image.index(b"\0", start)].decode().lower())
+        at += 20
+    return symbols_at, symbols, names, dlls
+
+
+# What the shipped Quellmoor.scr may import: what a bare Windows has (the
+# program brings its C and C++ runtimes inside); and the most a Release build
+# of it may weigh.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ddraw.dll",
+               "winmm.dll", "comctl32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
+MAX_RELEASE_BYTES = 600 * 1024
+
+
+def only(languages):
+    """The one language version of a resource."""
+    if len(languages) != 1:
+        raise AssertionError(f"expected one language, found {sorted(languages)}")
+    return next(iter(languages.values()))
+
+
+# --- version information -----------------------------------------------------
+
+def version_node(data, at):
+    """One block of version information: (key, wType, value, children, end)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    p = at + 6
+    key_end = p
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[p:key_end].decode("utf-16-le")
+    p = (key_end + 2 + 3) & ~3
+    size = value_length * 2 if kind == 1 else value_length
+    value = data[p:p + size]
+    p = (p + size + 3) & ~3
+    children = []
+    while p < end:
+        child = version_node(data, p)
+        children.append(child)
+        p = (child[4] + 3) & ~3
+    return key, kind, value, children, end
+
+
+def version_text(value):
+    """A string value of version information."""
+    return value.decode("utf-16-le").rstrip("\0")
+
+
+# --- link time stamp and checksum ---------------------------------------------
+
+def _fields(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise AssertionError("not a PE file")
+    # The COFF header's time stamp; the optional header's checksum, at the
+    # same offset in PE32 and PE32+.
+    return pe + 8, pe + 24 + 64
+
+
+def time_stamp(image):
+    at, _ = _fields(image)
+    return struct.unpack_from("<I", image, at)[0]
+
+
+def stored_checksum(image):
+    _, at = _fields(image)
+    return struct.unpack_from("<I", image, at)[0]
+
+
+def computed_checksum(image):
+    _, at = _fields(image)
+    data = image[:at] + b"\0\0\0\0" + image[at + 4:]
+    if len(data) % 2:
+        data += b"\0"
+    total = sum(struct.unpack(f"<{len(data) // 2}H", data))
+    while total > 0xFFFF:
+        total = (total & 0xFFFF) + (total >> 16)
+    return total + len(image)

@@ -1,0 +1,85 @@
+"""Bounded waits, and the commands and processes a test starts.
+
+Every wait of the tests is bounded by one of the limits here: a hung
+program fails the test at one of them instead of hanging the run. They are
+generous, since ctest runs several tests at once on a loaded machine.
+Programs run in process groups of their own, so that ending one ends what
+it started too.
+"""
+
+import contextlib
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+START_TIMEOUT = 60.0      # a program comes up, a window or a dialog appears
+END_TIMEOUT = 30.0        # a program ends once told to
+COMMAND_TIMEOUT = 30.0    # one helper command (probe, xdotool, import)
+PREPARE_TIMEOUT = 300.0   # making the prepared Wine prefix, waiting for its lock
+
+# How long a program is watched after an input that must not end it. This
+# is the one place where waiting stands for "nothing happened"; the saver
+# draws hundreds of frames (and so reads its input many times) in it.
+SETTLE_SECONDS = 1.5
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true; returns that value.
+    Fails the test with `what` when the timeout passes first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def stays_alive(alive, seconds=SETTLE_SECONDS):
+    """True if `alive()` still holds `seconds` from now; returns as soon as it
+    does not."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not alive():
+            return False
+        time.sleep(0.05)
+    return alive()
+
+
+def kill_group(process):
+    """Ends `process`, started in a session of its own, with everything it
+    started, and waits a moment for it to go."""
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        process.wait(10)
+
+
+def run_command(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
+    """Runs a command to its end and returns its CompletedProcess. Output
+    goes through files, not pipes: a wine command may start the prefix's
+    background processes, which would hold a pipe open long after it."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                       stderr=err, start_new_session=True)
+        except OSError as e:
+            raise AssertionError(f"cannot run {args}: {e}")
+        try:
+            code = process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            raise AssertionError(f"{args[0]} did not finish within {timeout:.0f} s: {args}")
+        out.seek(0)
+        err.seek(0)
+        done = subprocess.CompletedProcess(args, code, out.read(), err.read())
+    if check and done.returncode != 0:
+        raise AssertionError(f"{args} failed ({done.returncode}): "
+                             f"standard error: {done.stderr.decode(errors='replace')[-2000:]!r}; "
+                             f"standard output: {done.stdout.decode(errors='replace')[-500:]!r}")
+    return done
