@@ -55,28 +55,38 @@ def star_pixels(image, top, bottom, level=STAR):
             if min(image.pixels[i:i + 3]) >= level}
 
 
-def star_agreement(a, b, top, bottom):
+def star_agreement(a, b, top, bottom, reach=0):
     """The share of the star pixels of either picture that are stars in the
     other, the lesser of the two. In the other picture a star may lie up to
     TOLERANCE below the star level: the dim stars' grey sits at the level
     itself (95 at 24 bits), and the Windows build's 16-bit colour rounds it
     to 97 or to 93, to one side or the other of it, as the pixel comparison
-    allows."""
+    allows. With `reach` 1 a star pixel also counts where the other picture
+    has a star in a pixel beside it (left, right, above, below)."""
     stars_a, stars_b = star_pixels(a, top, bottom), star_pixels(b, top, bottom)
-    near_a = star_pixels(a, top, bottom, STAR - TOLERANCE)
-    near_b = star_pixels(b, top, bottom, STAR - TOLERANCE)
+    near_a = widened(star_pixels(a, top, bottom, STAR - TOLERANCE), reach)
+    near_b = widened(star_pixels(b, top, bottom, STAR - TOLERANCE), reach)
     return min(len(stars_a & near_b) / max(len(stars_a), 1),
                len(stars_b & near_a) / max(len(stars_b), 1))
 
 
-def picture_faults(windows, hack):
+def widened(pixels, reach):
+    """The pixels, and with `reach` 1 those beside them too."""
+    if not reach:
+        return pixels
+    return pixels | {(x + dx, y + dy) for x, y in pixels
+                     for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))}
+
+
+def picture_faults(windows, hack, star_reach=0):
     """(what differs between the two pictures, in words, empty when the
-    hack shows the Windows build's picture; the measures)."""
+    hack shows the Windows build's picture; the measures). `star_reach`:
+    see star_agreement."""
     height = windows.height
     top, bottom = Scene(windows).sky_band()
     measures = dict(all=matching_share(windows, hack),
                     ground=matching_share(windows, hack, height // 2, height),
-                    stars=star_agreement(windows, hack, top, bottom))
+                    stars=star_agreement(windows, hack, top, bottom, star_reach))
     faults = []
     if measures["all"] < MATCH_SHARE:
         faults.append(f"{measures['all']:.3%} of all pixels agree, fewer than {MATCH_SHARE:.1%}")
@@ -151,7 +161,7 @@ MOMENTS = 2
 MOMENT_SECONDS = 1.0
 
 
-def compare_with_windows(test, session, draw, name):
+def compare_with_windows(test, session, draw, name, star_reach=0):
     """The comparison of the Windows build, run freely in the Wine session
     `session` and stopped at each moment, with another build, `draw(tick)`
     giving its screenshot at a tick count: at each moment the other build's
@@ -160,7 +170,8 @@ def compare_with_windows(test, session, draw, name):
     checks must see a ground below its share and stars out of place on it;
     and between the moments both must turn alike. `test` (a TestCase)
     asserts; `name` names the other build in the report, which is returned
-    as lines."""
+    as lines. `star_reach` (see star_agreement) is 1 for a build drawn by
+    another rasteriser than the Windows build's under Wine."""
     report = []
     saver = FrozenSaver(session)
     saver.wait_until_drawing()
@@ -184,7 +195,7 @@ def compare_with_windows(test, session, draw, name):
         shots.append((windows, shot))
 
         a, b = description(windows), description(shot)
-        faults, measures = picture_faults(windows, shot)
+        faults, measures = picture_faults(windows, shot, star_reach)
         report.append(f"moment {moment}: tick {tick} ({tick / 1000 % 6.2832:.3f} rad), "
                       f"{measures['all']:.3%} of pixels and {measures['ground']:.3%} of "
                       f"the near ground's within {TOLERANCE} levels, "
@@ -202,7 +213,7 @@ def compare_with_windows(test, session, draw, name):
             for wrong, what in [(ground_agreeing_just_under_its_share(windows, shot),
                                  "near ground"),
                                 (sky_moved(shot, top, bottom), "star pixels")]:
-                wrong_faults, _ = picture_faults(windows, wrong)
+                wrong_faults, _ = picture_faults(windows, wrong, star_reach)
                 test.assertTrue(any(what in f for f in wrong_faults),
                                 f"the checks miss {wrong.path}: {wrong_faults}")
         test.assertLessEqual(abs(a["horizon"] - b["horizon"]), 2, "\n".join(report))

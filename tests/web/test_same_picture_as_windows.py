@@ -3,7 +3,7 @@ this machine, at the same tick counts, by the measures and the thresholds
 of the native hack's comparison (harness.same_picture, which
 tests/native/test_same_picture.py runs too): the share of all pixels and
 of the near ground's within its tolerance, and the star pixels of each that
-are stars in the other.
+are stars in the other, or beside one (the page's rasteriser is another).
 
 The Windows build runs freely on a private X screen and is stopped at two
 moments about a second apart (see harness.frozen_frames); at each, the page
@@ -33,7 +33,11 @@ class SamePictureAsWindows(unittest.TestCase):
                 if keeps_scratch():
                     shutil.copy(page.path, session.dir)
                 return page
-            report = compare_with_windows(self, session, draw, "web page")
+            # SwiftShader, not llvmpipe as under Wine, picks the texel on
+            # either side of a star's edge where it falls next to a pixel's
+            # centre: the star pixels that differ lie beside a star of the
+            # other picture (four in 190 in one run), so they count there.
+            report = compare_with_windows(self, session, draw, "web page", star_reach=1)
         print("\n" + "\n".join(report))
 
 
