@@ -8,14 +8,8 @@
 # whenever it is packed. The zip's line goes into DIST/SHA256SUMS, after
 # the lines of the files packed before it.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-dist=$(cd "$2" && pwd)
-: "${SOURCE_DATE_EPOCH:?tools/release/web.sh needs SOURCE_DATE_EPOCH}"
-export TZ=UTC LC_ALL=C.UTF-8
-umask 022
-
-version=$(cat "$build/packaging/version")
+. "$(dirname "$0")/common.sh"
+pack_start tools/release/web.sh "$1" "$2"
 zip=Quellmoor-$version-web.zip
 rm -f "$dist/$zip"
 stage=$(mktemp -d "${TMPDIR:-/tmp}/quellmoor-web.XXXXXX")
@@ -28,9 +22,7 @@ for file in index.html page.js quellmoor.js quellmoor.wasm tex1.bmp tex2.bmp; do
 done
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-# -X: no Unix owners or extra time fields; -D: no folder entries.
-(cd "$stage" && find . -type f -printf '%P\n' | sort | zip -X -D -q "$dist/$zip" -@)
+zip_folder "$stage" "$dist/$zip"
 
 sums=$dist/SHA256SUMS
 if [ -f "$sums" ]; then
