@@ -11,7 +11,6 @@ that is already installed is someone else's: the test then skips instead
 of replacing it.
 """
 
-import contextlib
 import os
 import re
 import shutil
