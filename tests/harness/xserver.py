@@ -20,7 +20,7 @@ import time
 
 from harness.build import remove_scratch, scratch_dir
 from harness.images import Image
-from harness.process import START_TIMEOUT, run_command
+from harness.process import COMMAND_TIMEOUT, START_TIMEOUT, run_command, wait_until
 
 SCREEN = (1024, 768)
 
@@ -191,20 +191,32 @@ def connection(display):
 def pointer_opaque_pixels(display):
     """How many pixels of the pointer image the X server shows are not fully
     transparent. Wine gives an X window an empty cursor when its program hides
-    the pointer, so 0 means the person sees no pointer."""
+    the pointer, so 0 means the person sees no pointer.
+
+    Right after a full-screen program ends, while Wine takes down the windows
+    and cursors it made, the X server now and then answers the request with an
+    error instead of an image (seen once on Debian 13, after a saver's end).
+    That is no answer about the pointer, so the request is made again, bounded."""
     x11 = xlib()
     xfixes = ctypes.CDLL("libXfixes.so.3")
     xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
     xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-    with connection(display) as dpy:
-        image = xfixes.XFixesGetCursorImage(dpy)
-        if not image:
-            raise AssertionError("the X server gave no cursor image")
-        try:
-            c = image.contents
-            return sum(1 for i in range(c.width * c.height) if (c.pixels[i] >> 24) & 0xFF)
-        finally:
-            x11.XFree(image)
+
+    def opaque_pixels():
+        with connection(display) as dpy:
+            image = xfixes.XFixesGetCursorImage(dpy)
+            if not image:
+                return None
+            try:
+                c = image.contents
+                return (sum(1 for i in range(c.width * c.height)
+                            if (c.pixels[i] >> 24) & 0xFF),)
+            finally:
+                x11.XFree(image)
+
+    (count,) = wait_until(opaque_pixels, COMMAND_TIMEOUT,
+                          "the X server to give the pointer's image", interval=0.05)
+    return count
 
 
 # --- input ---------------------------------------------------------------------
