@@ -6,7 +6,8 @@ of its display), `MessageBox`, the taskbar's entries, the About window.
 What the saver asks of the display is read from Wine's own trace: the saver
 runs with WINEDEBUG trace+ddraw (the `ddraw7_SetDisplayMode ... width W,
 height H, bpp B` lines) and trace+system (every display-settings change the
-process makes, the return to the desktop's mode included), see `Saver`.
+process makes, the return to the desktop's mode included, and every mode it
+reads), see `Saver`.
 A mode that a full-screen DirectDraw program sets is emulated inside that
 process under Wine; another process, the probe included, always sees the
 desktop's mode, so the trace is the one witness of it.
@@ -31,11 +32,18 @@ _TRACE = re.compile(rb"^(?:[0-9.]+:)?([0-9a-f]+):([0-9a-f]+):(\w+):(\w+):(.*)$")
 _SET_MODE = re.compile(r"ddraw7_SetDisplayMode .*width (\d+), height (\d+), bpp (\d+)")
 _CHANGE = re.compile(r"NtUserChangeDisplaySettings (\S+) (\S+) ")
 _DEVMODE = re.compile(r"trace_devmode .*dmBitsPerPel=(\d+) dmPelsWidth=(\d+) dmPelsHeight=(\d+)")
+# A read of a display's current mode (index ENUM_CURRENT_SETTINGS), and what
+# it read when it succeeded. No device is the primary display, which Wine
+# names \\.\DISPLAY1.
+_READ = re.compile(r"NtUserEnumDisplaySettings device (\S+), index 0xffffffff,")
+_READ_MODE = re.compile(r"NtUserEnumDisplaySettings position .*resolution (\d+)x(\d+), .*depth (\d+)")
+_PRIMARY = r'L"\\\\.\\DISPLAY1"'
 _FPS = re.compile(r"@ approx ([\d.]+)fps")
 # Trace lines worth keeping; a drawing saver writes thousands of others a
 # second, which are only counted.
 _KEEP = re.compile(rb"SetDisplayMode|RestoreDisplayMode|ChangeDisplaySettings|trace_devmode|"
-                   rb"SetCooperativeLevel|ddraw_set_cooperative_level|approx|:err:")
+                   rb"EnumDisplaySettings|SetCooperativeLevel|ddraw_set_cooperative_level|"
+                   rb"approx|:err:")
 
 
 class Saver:
@@ -256,9 +264,21 @@ class Saver:
     def display_changes(self):
         """The display-settings changes the process made, in order: a
         (width, height, bpp) for a mode set, or "restore" for the return to
-        the mode of the registry, which is the desktop's."""
+        the mode of the registry, which is the desktop's.
+
+        Also, as a (width, height, bpp), a mode the process read back from
+        the display it set a mode on that is not the one it set: the display
+        changed without it. Wine's configuration may lose a mode just set
+        (when it fails to read the host's and reads it anew, it holds the
+        host's mode, the desktop's); the process then finds the display in
+        the desktop's mode and has nothing to give back."""
+        def device(name):
+            return _PRIMARY if name == "(null)" else name
+
         changes = []
         pending = False
+        set_on = None      # the device of the last mode set
+        reading = False    # a read of that device's current mode, awaiting its answer
         for channel, text in self._own_trace():
             if channel != "system":
                 continue
@@ -269,14 +289,27 @@ class Saver:
                 if m.group(2) == "(nil)":
                     changes.append("restore")
                     pending = False
+                    set_on = None
                 else:
                     pending = True
+                    set_on = device(m.group(1))
                 continue
             m = _DEVMODE.search(text)
             if m and pending:
                 bpp, w, h = (int(g) for g in m.groups())
                 changes.append((w, h, bpp))
                 pending = False
+                continue
+            m = _READ.search(text)
+            if m:
+                reading = set_on is not None and device(m.group(1)) == set_on
+                continue
+            m = _READ_MODE.search(text)
+            if m and reading:
+                w, h, bpp = (int(g) for g in m.groups())
+                if changes and changes[-1] != (w, h, bpp):
+                    changes.append((w, h, bpp))
+                reading = False
         return changes
 
     def blits(self):
