@@ -243,15 +243,20 @@ TFpsOverlay::~TFpsOverlay() = default;
 
 void TFpsOverlay::Draw(std::uint32_t width, std::uint32_t height, std::uint64_t polygons) {
   const bool measured = counter_.Frame(TFpsCounter::TClock::now());
-  TFpsLines lines = FpsLines(counter_, polygons);
-  if (measured && log_) {
-    std::string text;
-    for (const auto& [label, value] : lines) text += (text.empty() ? "" : " | ") + label + " " + value;
-    std::fprintf(stderr, "quellmoor: fps: %s\n", text.c_str());
-  }
-  if (lines != lines_ || image_.rgba.empty()) {
-    image_ = ComposeFpsImage(lines, *font_);
-    lines_ = std::move(lines);
+  // The lines change only with new figures or another polygon count; in
+  // every other frame the image made before is drawn again.
+  if (measured || polygons != polygons_ || image_.rgba.empty()) {
+    TFpsLines lines = FpsLines(counter_, polygons);
+    if (measured && log_) {
+      std::string text;
+      for (const auto& [label, value] : lines) text += (text.empty() ? "" : " | ") + label + " " + value;
+      std::fprintf(stderr, "quellmoor: fps: %s\n", text.c_str());
+    }
+    if (lines != lines_ || image_.rgba.empty()) {
+      image_ = ComposeFpsImage(lines, *font_);
+      lines_ = std::move(lines);
+    }
+    polygons_ = polygons;
   }
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -101,6 +101,7 @@ class TFpsOverlay {
   TFpsCounter counter_;
   bool log_ = false;
   TFpsLines lines_;
+  std::uint64_t polygons_ = 0;  // of the last frame
   TFpsImage image_;
 };
 

@@ -4,7 +4,6 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

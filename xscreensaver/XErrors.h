@@ -15,7 +15,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
 #include <set>
 #include <string>
 #include <tuple>
