@@ -26,7 +26,7 @@ std::unique_ptr<TWebDisplay> TWebDisplay::Open(const char* selector) {
 TWebDisplay::TWebDisplay(const char* selector, EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context)
     : selector_(selector), context_(context) {
   emscripten_webgl_make_context_current(context_);
-  device_ = std::make_unique<framework::TWebGLDevice>();
+  device_ = std::make_unique<framework::TGLES2Device>();
   GLint depthBits = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   zBuffer_ = depthBits > 0;
@@ -116,7 +116,7 @@ void TWebDisplay::RestoreSurfaces() {
   emscripten_webgl_make_context_current(context_);
   // Everything made on the context went with it: a new device, new
   // texture objects, the pictures put in again.
-  device_ = std::make_unique<framework::TWebGLDevice>();
+  device_ = std::make_unique<framework::TGLES2Device>();
   device_->Reset(width_, height_, zBuffer_);
   textures_.RestoreDeviceTextures();
   textures_.LoadPictures();

@@ -27,7 +27,7 @@
 #include <memory>
 
 #include "framework/core/TextureHost.h"
-#include "framework/webgl/WebGLDevice.h"
+#include "framework/gles2/GLES2Device.h"
 #include "scene/FrameHost.h"
 
 namespace web {
@@ -74,7 +74,7 @@ class TWebDisplay final : public scene::TFrameDisplay, public framework::TTextur
 
   const char* selector_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_;
-  std::unique_ptr<framework::TWebGLDevice> device_;
+  std::unique_ptr<framework::TGLES2Device> device_;
   framework::TTextureList textures_;
   bool zBuffer_ = false;
   std::uint32_t width_ = 0, height_ = 0;

@@ -1,6 +1,6 @@
 #include "web/WebPage.h"
 
-#include "framework/webgl/WebGLTexture.h"
+#include "framework/gles2/GLES2Texture.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
 #include "web/WebClock.h"
@@ -12,7 +12,7 @@ TWebPage::TWebPage(std::unique_ptr<TWebDisplay> display, const framework::TDIB& 
     : ground_(ground),
       sky_(sky),
       display_(std::move(display)),
-      textureDevice_(framework::MakeWebGLTextureDevice()),
+      textureDevice_(framework::MakeGLES2TextureDevice()),
       geometry_(std::make_unique<TGeometry>()) {
   // As the Windows main window's DXDrawInitialize: entry 0 the ground,
   // entry 1 the sky; the display then makes their device textures.

@@ -1,41 +1,41 @@
-#include "framework/webgl/WebGLDevice.h"
+#include "framework/gles2/GLES2Device.h"
 
 #include <cstddef>
 #include <utility>
 
 #include "framework/fixedfunction/Primitives.h"
 #include "framework/fixedfunction/Transforms.h"
-#include "framework/webgl/WebGLProgram.h"
-#include "framework/webgl/WebGLTexture.h"
+#include "framework/gles2/GLES2Program.h"
+#include "framework/gles2/GLES2Texture.h"
 
 namespace framework {
 
 QM_CHECK_GL_PRIMITIVES();
 
-TWebGLDevice::TWebGLDevice() : program_(std::make_unique<TWebGLProgram>()) {
+TGLES2Device::TGLES2Device() : program_(std::make_unique<TGLES2Program>()) {
   cornerSets_.reserve(MaxCornerSets);
   vertexBuffer_ = MakeBuffer();
   colourBuffer_ = MakeBuffer();
   indexBuffer_ = MakeBuffer();
 }
 
-TWebGLDevice::~TWebGLDevice() {
+TGLES2Device::~TGLES2Device() {
   for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_}) DeleteBuffer(buffer);
   for (const TCornerSet& set : cornerSets_) DeleteBuffer(set.buffer);
 }
 
-GLuint TWebGLDevice::MakeBuffer() {
+GLuint TGLES2Device::MakeBuffer() {
   GLuint buffer = 0;
   glGenBuffers(1, &buffer);
   return buffer;
 }
 
-void TWebGLDevice::DeleteBuffer(GLuint buffer) {
+void TGLES2Device::DeleteBuffer(GLuint buffer) {
   // Buffers lost with their context are gone already.
   if (glIsBuffer(buffer)) glDeleteBuffers(1, &buffer);
 }
 
-void TWebGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
+void TGLES2Device::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
   zBuffer_ = zBuffer;
   world_ = view_ = projection_ = Identity();
   viewport_ = scene::D3DVIEWPORT7{0, 0, surfaceWidth, surfaceHeight, 0.0f, 1.0f};
@@ -54,16 +54,16 @@ void TWebGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight
   glDisable(GL_BLEND);
   textured_ = false;
   glActiveTexture(GL_TEXTURE0);
-  glEnableVertexAttribArray(TWebGLProgram::Position);
-  glEnableVertexAttribArray(TWebGLProgram::Colour);
+  glEnableVertexAttribArray(TGLES2Program::Position);
+  glEnableVertexAttribArray(TGLES2Program::Colour);
 }
 
-void TWebGLDevice::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
+void TGLES2Device::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
   surfaceHeight_ = height;
   SetViewport(viewport_);
 }
 
-void TWebGLDevice::SetViewport(const scene::D3DVIEWPORT7& viewport) {
+void TGLES2Device::SetViewport(const scene::D3DVIEWPORT7& viewport) {
   viewport_ = viewport;
   const TGLRect rect = GLViewportRect(viewport, surfaceHeight_);
   glViewport(rect.x, rect.y, rect.width, rect.height);
@@ -71,11 +71,11 @@ void TWebGLDevice::SetViewport(const scene::D3DVIEWPORT7& viewport) {
   LoadProjection();
 }
 
-void TWebGLDevice::SetMaterial(const scene::D3DMATERIAL7& material) {
+void TGLES2Device::SetMaterial(const scene::D3DMATERIAL7& material) {
   lighting_.SetMaterial(material);
 }
 
-void TWebGLDevice::SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) {
+void TGLES2Device::SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix) {
   switch (state) {
     case scene::D3DTRANSFORMSTATE_WORLD: world_ = matrix; break;
     case scene::D3DTRANSFORMSTATE_VIEW: view_ = matrix; break;
@@ -87,12 +87,12 @@ void TWebGLDevice::SetTransform(std::uint32_t state, const scene::D3DMATRIX& mat
   }
 }
 
-void TWebGLDevice::LoadProjection() {
+void TGLES2Device::LoadProjection() {
   const scene::D3DMATRIX projection = GLProjection(projection_, viewport_);
   program_->SetProjection(&projection._11);
 }
 
-void TWebGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
+void TGLES2Device::SetRenderState(std::uint32_t state, std::uint32_t value) {
   switch (state) {
     case scene::D3DRENDERSTATE_CULLMODE:
       // Direct3D names the winding culled as seen on the screen; GL's
@@ -120,15 +120,15 @@ void TWebGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
   }
 }
 
-void TWebGLDevice::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
+void TGLES2Device::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
   lighting_.SetLight(index, light);
 }
 
-void TWebGLDevice::LightEnable(std::uint32_t index, std::uint32_t enable) {
+void TGLES2Device::LightEnable(std::uint32_t index, std::uint32_t enable) {
   lighting_.LightEnable(index, enable != 0);
 }
 
-void TWebGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+void TGLES2Device::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
                          scene::D3DCOLOR color, float z, std::uint32_t stencil) {
   GLbitfield mask = 0;
   if (flags & scene::D3DCLEAR_TARGET) {
@@ -154,13 +154,13 @@ void TWebGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::
   glDisable(GL_SCISSOR_TEST);
 }
 
-void TWebGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
+void TGLES2Device::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
   if (stage != 0) return;
   textured_ = texture != nullptr;
   if (textured_) glBindTexture(GL_TEXTURE_2D, texture->name);
 }
 
-bool TWebGLDevice::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
+bool TGLES2Device::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
                                    std::uint32_t vertexCount, TVertexLayout& layout) {
   layout = VertexLayoutOf(fvf);
   if (!layout.supported || vertices == nullptr) return false;
@@ -186,18 +186,18 @@ bool TWebGLDevice::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* v
   return true;
 }
 
-void TWebGLDevice::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
+void TGLES2Device::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
                                 int stride, const std::uint16_t* indices,
                                 std::uint32_t indexCount) {
   CornerAttributes(false);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
                GL_STREAM_DRAW);
-  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glVertexAttribPointer(TGLES2Program::Position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * 4 * sizeof(float),
                colours_.data(), GL_STREAM_DRAW);
-  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glVertexAttribPointer(TGLES2Program::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
   if (indices == nullptr) {
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
     return;
@@ -208,11 +208,11 @@ void TWebGLDevice::DrawVertices(GLenum mode, const void* vertices, std::uint32_t
   glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
 }
 
-void TWebGLDevice::CornerAttributes(bool enable) {
+void TGLES2Device::CornerAttributes(bool enable) {
   if (enable == cornerAttributes_) return;
   cornerAttributes_ = enable;
-  for (GLuint slot : {TWebGLProgram::Corner0, TWebGLProgram::Corner1, TWebGLProgram::Corner2,
-                      TWebGLProgram::Texel01, TWebGLProgram::Texel2}) {
+  for (GLuint slot : {TGLES2Program::Corner0, TGLES2Program::Corner1, TGLES2Program::Corner2,
+                      TGLES2Program::Texel01, TGLES2Program::Texel2}) {
     if (enable) {
       glEnableVertexAttribArray(slot);
     } else {
@@ -221,7 +221,7 @@ void TWebGLDevice::CornerAttributes(bool enable) {
   }
 }
 
-TWebGLDevice::TCornerSet& TWebGLDevice::CornersOf(const TTexelDraw& draw) {
+TGLES2Device::TCornerSet& TGLES2Device::CornersOf(const TTexelDraw& draw) {
   for (TCornerSet& set : cornerSets_) {
     if (set.corners.SamePlace(draw)) return set;
   }
@@ -238,7 +238,7 @@ TWebGLDevice::TCornerSet& TWebGLDevice::CornersOf(const TTexelDraw& draw) {
   return set;
 }
 
-void TWebGLDevice::DrawCorners(const TTexelDraw& draw) {
+void TGLES2Device::DrawCorners(const TTexelDraw& draw) {
   TCornerSet& set = CornersOf(draw);
   glBindBuffer(GL_ARRAY_BUFFER, set.buffer);
   if (!set.corners.MadeOf(draw)) {
@@ -252,41 +252,41 @@ void TWebGLDevice::DrawCorners(const TTexelDraw& draw) {
     return reinterpret_cast<const void*>(static_cast<std::intptr_t>(offset));
   };
   CornerAttributes(true);
-  glVertexAttribPointer(TWebGLProgram::Position, 3, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(TGLES2Program::Position, 3, GL_FLOAT, GL_FALSE, stride,
                         at(offsetof(TTexelCorner, position)));
   const std::pair<GLuint, std::size_t> corners[] = {
-      {TWebGLProgram::Corner0, offsetof(TTexelCorner, corner[0])},
-      {TWebGLProgram::Corner1, offsetof(TTexelCorner, corner[1])},
-      {TWebGLProgram::Corner2, offsetof(TTexelCorner, corner[2])}};
+      {TGLES2Program::Corner0, offsetof(TTexelCorner, corner[0])},
+      {TGLES2Program::Corner1, offsetof(TTexelCorner, corner[1])},
+      {TGLES2Program::Corner2, offsetof(TTexelCorner, corner[2])}};
   for (const auto& [slot, offset] : corners) {
     glVertexAttribPointer(slot, 3, GL_FLOAT, GL_FALSE, stride, at(offset));
   }
-  glVertexAttribPointer(TWebGLProgram::Texel01, 4, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(TGLES2Program::Texel01, 4, GL_FLOAT, GL_FALSE, stride,
                         at(offsetof(TTexelCorner, texel[0])));
-  glVertexAttribPointer(TWebGLProgram::Texel2, 2, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(TGLES2Program::Texel2, 2, GL_FLOAT, GL_FALSE, stride,
                         at(offsetof(TTexelCorner, texel[2])));
 
   const std::vector<float>& colours = set.corners.CornerColours(colours_.data());
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)),
                colours.data(), GL_STREAM_DRAW);
-  glVertexAttribPointer(TWebGLProgram::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glVertexAttribPointer(TGLES2Program::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(colours.size() / 4));
 }
 
-void TWebGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
+void TGLES2Device::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
                                         const void* vertices, std::uint32_t vertexCount,
                                         const std::uint16_t* indices, std::uint32_t indexCount,
                                         std::uint32_t) {
   if (indices != nullptr) Draw(type, fvf, vertices, vertexCount, indices, indexCount);
 }
 
-void TWebGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+void TGLES2Device::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                                  std::uint32_t vertexCount, std::uint32_t) {
   Draw(type, fvf, vertices, vertexCount, nullptr, vertexCount);
 }
 
-void TWebGLDevice::Draw(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+void TGLES2Device::Draw(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                         std::uint32_t vertexCount, const std::uint16_t* indices,
                         std::uint32_t indexCount) {
   GLenum mode;
@@ -308,7 +308,7 @@ void TWebGLDevice::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
   DrawCorners(draw);
 }
 
-bool TWebGLDevice::TexturedTriangles(GLenum mode, const TVertexLayout& layout) const {
+bool TGLES2Device::TexturedTriangles(GLenum mode, const TVertexLayout& layout) const {
   return textured_ && layout.texCoord >= 0 &&
          (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
 }

@@ -1,5 +1,5 @@
-// TWebGLDevice: the scene's 3D device on WebGL 1 (OpenGL ES 2.0), in the
-// context current on this thread, with TWebGLProgram's shaders in place of
+// TGLES2Device: the scene's 3D device on OpenGL ES 2.0 (WebGL 1 in the page), in the
+// context current on this thread, with TGLES2Program's shaders in place of
 // the fixed-function pipeline. What every backend must do to draw the
 // Windows build's picture is in docs/backends.md; this one does it in the
 // native GL device's arithmetic (framework/fixedfunction/).
@@ -25,28 +25,28 @@
 #include <vector>
 
 #include "framework/fixedfunction/VertexLighting.h"
-#include "framework/webgl/TexelPlanes.h"
+#include "framework/gles2/TexelPlanes.h"
 #include "scene/Device.h"
 
 namespace framework {
 
-// The WebGL context refuses what the device needs (its shaders).
-class EWebGLError : public std::runtime_error {
+// The GLES 2 context refuses what the device needs (its shaders).
+class EGLES2Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class TWebGLProgram;
+class TGLES2Program;
 
-class TWebGLDevice final : public scene::TDirect3DDevice {
+class TGLES2Device final : public scene::TDirect3DDevice {
  public:
   // Makes the shaders and buffers in the current context. A device whose
   // context was lost is dropped and a new one made when the context is
   // back: what it made on the context went with it.
-  TWebGLDevice();
-  ~TWebGLDevice() override;
-  TWebGLDevice(const TWebGLDevice&) = delete;
-  TWebGLDevice& operator=(const TWebGLDevice&) = delete;
+  TGLES2Device();
+  ~TGLES2Device() override;
+  TGLES2Device(const TGLES2Device&) = delete;
+  TGLES2Device& operator=(const TGLES2Device&) = delete;
 
   // Puts the context into Direct3D's default state for the states the scene
   // never sets, as TGLDevice::Reset does.
@@ -100,7 +100,7 @@ class TWebGLDevice final : public scene::TDirect3DDevice {
   void DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount, int stride,
                     const std::uint16_t* indices, std::uint32_t indexCount);
 
-  std::unique_ptr<TWebGLProgram> program_;
+  std::unique_ptr<TGLES2Program> program_;
   GLuint vertexBuffer_ = 0, colourBuffer_ = 0, indexBuffer_ = 0;
   std::uint32_t surfaceHeight_ = 0;
   bool zBuffer_ = false;

@@ -1,8 +1,8 @@
-#include "framework/webgl/WebGLProgram.h"
+#include "framework/gles2/GLES2Program.h"
 
 #include <string>
 
-#include "framework/webgl/WebGLDevice.h"
+#include "framework/gles2/GLES2Device.h"
 
 namespace framework {
 
@@ -126,14 +126,14 @@ GLuint Compile(GLenum type, const char* source) {
     char log[512] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
     glDeleteShader(shader);
-    throw EWebGLError(std::string("a shader does not compile: ") + log);
+    throw EGLES2Error(std::string("a shader does not compile: ") + log);
   }
   return shader;
 }
 
 }  // namespace
 
-TWebGLProgram::TWebGLProgram() {
+TGLES2Program::TGLES2Program() {
   const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexShader);
   const GLuint fragment = Compile(GL_FRAGMENT_SHADER, FragmentShader);
   program_ = glCreateProgram();
@@ -153,7 +153,7 @@ TWebGLProgram::TWebGLProgram() {
   glGetProgramiv(program_, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
     glDeleteProgram(program_);
-    throw EWebGLError("the shaders do not link");
+    throw EGLES2Error("the shaders do not link");
   }
   modelView_ = glGetUniformLocation(program_, "modelView");
   projection_ = glGetUniformLocation(program_, "projection");
@@ -165,26 +165,26 @@ TWebGLProgram::TWebGLProgram() {
   glUniform1i(texture_, 0);  // stage 0
 }
 
-TWebGLProgram::~TWebGLProgram() {
+TGLES2Program::~TGLES2Program() {
   // A program lost with its context is gone already.
   if (glIsProgram(program_)) glDeleteProgram(program_);
 }
 
-void TWebGLProgram::Use() const { glUseProgram(program_); }
+void TGLES2Program::Use() const { glUseProgram(program_); }
 
-void TWebGLProgram::SetModelView(const float* m) const {
+void TGLES2Program::SetModelView(const float* m) const {
   glUniformMatrix4fv(modelView_, 1, GL_FALSE, m);
 }
 
-void TWebGLProgram::SetProjection(const float* m) const {
+void TGLES2Program::SetProjection(const float* m) const {
   glUniformMatrix4fv(projection_, 1, GL_FALSE, m);
 }
 
-void TWebGLProgram::SetCorners(const float* clip, const float* window) const {
+void TGLES2Program::SetCorners(const float* clip, const float* window) const {
   glUniformMatrix4fv(clip_, 1, GL_FALSE, clip);
   glUniform4fv(window_, 1, window);
 }
 
-void TWebGLProgram::SetTextured(bool textured) const { glUniform1i(textured_, textured ? 1 : 0); }
+void TGLES2Program::SetTextured(bool textured) const { glUniform1i(textured_, textured ? 1 : 0); }
 
 }  // namespace framework

@@ -1,5 +1,5 @@
-// TWebGLProgram: the two small shaders that stand in for the fixed-function
-// pipeline the scene was written for, in the WebGL context current now.
+// TGLES2Program: the two small shaders that stand in for the fixed-function
+// pipeline the scene was written for, in the GLES 2 context current now.
 //
 // Does: transform untransformed positions by the model-view and then the
 // projection matrix (each as Direct3D stores it, which GL reads as its own
@@ -16,7 +16,7 @@
 
 namespace framework {
 
-class TWebGLProgram {
+class TGLES2Program {
  public:
   // The attribute slots the device feeds.
   static constexpr GLuint Position = 0;
@@ -28,12 +28,12 @@ class TWebGLProgram {
   static constexpr GLuint Texel01 = 5;
   static constexpr GLuint Texel2 = 6;
 
-  // Compiles and links the shaders; throws EWebGLError when the context
+  // Compiles and links the shaders; throws EGLES2Error when the context
   // refuses them.
-  TWebGLProgram();
-  ~TWebGLProgram();
-  TWebGLProgram(const TWebGLProgram&) = delete;
-  TWebGLProgram& operator=(const TWebGLProgram&) = delete;
+  TGLES2Program();
+  ~TGLES2Program();
+  TGLES2Program(const TGLES2Program&) = delete;
+  TGLES2Program& operator=(const TGLES2Program&) = delete;
 
   void Use() const;
   // Matrices as Direct3D stores them, 16 floats row by row.

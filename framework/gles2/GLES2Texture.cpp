@@ -1,4 +1,4 @@
-#include "framework/webgl/WebGLTexture.h"
+#include "framework/gles2/GLES2Texture.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,7 +7,7 @@
 
 namespace framework {
 
-TTexelFormat WebGLTexelFormat() {
+TTexelFormat GLES2TexelFormat() {
   // Little-endian words: red in the first byte.
   return TTexelFormat{false, 32, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u};
 }
@@ -30,21 +30,21 @@ GLuint MakeTextureObject() {
   return name;
 }
 
-class TWebGLTexture final : public TDeviceTexture {
+class TGLES2Texture final : public TDeviceTexture {
  public:
-  explicit TWebGLTexture(GLuint name) { surface_.name = name; }
-  ~TWebGLTexture() override {
+  explicit TGLES2Texture(GLuint name) { surface_.name = name; }
+  ~TGLES2Texture() override {
     // A texture object lost with its context is gone already.
     if (glIsTexture(surface_.name)) glDeleteTextures(1, &surface_.name);
   }
-  TWebGLTexture(const TWebGLTexture&) = delete;
-  TWebGLTexture& operator=(const TWebGLTexture&) = delete;
+  TGLES2Texture(const TGLES2Texture&) = delete;
+  TGLES2Texture& operator=(const TGLES2Texture&) = delete;
 
   bool Load(const TDIB& picture) override {
     const int width = picture.Width(), height = picture.Height();
     std::vector<std::uint8_t> texels(static_cast<std::size_t>(width) *
                                      static_cast<std::size_t>(height) * 4);
-    WriteTexels(picture, WebGLTexelFormat(), texels.data(), width * 4, width, height);
+    WriteTexels(picture, GLES2TexelFormat(), texels.data(), width * 4, width, height);
     glBindTexture(GL_TEXTURE_2D, surface_.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -72,7 +72,7 @@ class TWebGLTexture final : public TDeviceTexture {
   int references_ = 0;
 };
 
-class TWebGLTextureDevice final : public TTextureDevice {
+class TGLES2TextureDevice final : public TTextureDevice {
  public:
   std::unique_ptr<TDeviceTexture> CreateTexture(const TDIB& picture) override {
     if (picture.Empty() || !PowerOfTwo(picture.Width()) || !PowerOfTwo(picture.Height())) {
@@ -80,14 +80,14 @@ class TWebGLTextureDevice final : public TTextureDevice {
     }
     const GLuint name = MakeTextureObject();
     if (name == 0) throw EDirect3DTextureError();
-    return std::make_unique<TWebGLTexture>(name);
+    return std::make_unique<TGLES2Texture>(name);
   }
 };
 
 }  // namespace
 
-std::unique_ptr<TTextureDevice> MakeWebGLTextureDevice() {
-  return std::make_unique<TWebGLTextureDevice>();
+std::unique_ptr<TTextureDevice> MakeGLES2TextureDevice() {
+  return std::make_unique<TGLES2TextureDevice>();
 }
 
 }  // namespace framework

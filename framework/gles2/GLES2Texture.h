@@ -1,14 +1,14 @@
-// The display component's texture device on WebGL 1: device textures as
+// The display component's texture device on OpenGL ES 2.0 (WebGL 1): device textures as
 // texture objects of the current context.
 //
 // Does: make one 2D texture of the picture's size, RGBA with 8 bits a
 // channel (which holds the picture's 256 colours exactly), sampled at the
 // nearest texel and repeated, as Direct3D samples by default; put the
 // picture in opaque, texel row 0 from the picture's top row.
-// After the WebGL context was lost and came back, Restore makes the texture
+// After the context was lost and came back, Restore makes the texture
 // object again, and the texture list puts the picture in again.
 // Deliberately does not: mipmaps, colour keys, or pictures whose sides are
-// not powers of two (WebGL 1 repeats only those; such a picture is an
+// not powers of two (GLES 2 repeats only those; such a picture is an
 // EDirect3DTextureError).
 #pragma once
 
@@ -19,7 +19,7 @@
 #include "framework/core/DIB.h"
 #include "framework/core/TextureHost.h"
 
-// A texture surface as the WebGL device binds it.
+// A texture surface as the GLES 2 device binds it.
 struct scene::TTextureSurface {
   GLuint name = 0;
 };
@@ -27,9 +27,9 @@ struct scene::TTextureSurface {
 namespace framework {
 
 // The layout texels are written in: R, G, B, A bytes, uploaded as GL_RGBA
-// (WebGL 1 has no GL_BGRA).
-TTexelFormat WebGLTexelFormat();
+// (GLES 2 and WebGL 1 have no GL_BGRA).
+TTexelFormat GLES2TexelFormat();
 
-std::unique_ptr<TTextureDevice> MakeWebGLTextureDevice();
+std::unique_ptr<TTextureDevice> MakeGLES2TextureDevice();
 
 }  // namespace framework

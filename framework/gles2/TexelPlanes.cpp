@@ -1,4 +1,4 @@
-#include "framework/webgl/TexelPlanes.h"
+#include "framework/gles2/TexelPlanes.h"
 
 #include <cstring>
 #include <utility>

@@ -2,7 +2,7 @@
 // corner carrying its whole triangle (the three positions and texture
 // coordinates, in the triangle's winding), from which the vertex shader
 // finds the planes of the triangle's texture coordinates and the fragment
-// shader a pixel's texture coordinate (see WebGLProgram.cpp).
+// shader a pixel's texture coordinate (see GLES2Program.cpp).
 //
 // Why: a rasteriser snaps the corners to its grid of sub-pixel positions
 // before it interpolates the texture coordinates, and the texel a pixel

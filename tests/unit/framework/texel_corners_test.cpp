@@ -1,8 +1,8 @@
-// The web page's corners of textured triangles (framework/webgl/TexelPlanes.h),
+// The web page's corners of textured triangles (framework/gles2/TexelPlanes.h),
 // which are plain arithmetic and so are tested natively: each corner carries
 // its whole triangle in the winding culling sees, and the corners are made
 // again exactly when what they were made of changed.
-#include "framework/webgl/TexelPlanes.h"
+#include "framework/gles2/TexelPlanes.h"
 
 #include <gtest/gtest.h>
 
