@@ -8,7 +8,7 @@ signal; given a window (by -window-id, or XSCREENSAVER_WINDOW with -root)
 it draws into that window only, and follows it when it changes size; the
 standard options of XScreenSaver's GL hacks run it, what cannot apply is
 one warning line each, a bad value is one line and exit code 1, and an X
-error one line on standard error."""
+error one line on standard error, also when it comes in every frame."""
 
 import os
 import re
@@ -363,6 +363,29 @@ class OwnWindow(unittest.TestCase):
                 hack.signal(number)
                 self.assertEqual(hack.wait(), -number, hack.output())
                 self.assertEqual(hack.output(), "")
+
+    def test_an_x_error_that_comes_in_every_frame_is_one_line_and_the_hack_draws_on(self):
+        # Another client frees the hack's graphics contexts, with which GL
+        # copies each frame to the window: every frame's copy is then the
+        # same X error.
+        hud = Hud(self.x.dir)
+        hack = self.x.hack("-window", env=hud.env)
+        self.addCleanup(hack.kill)
+        wait_for_scene(self.x.screenshot, "the scene in its window", (0, 0, 1024, 720))
+        self.x.free_gcs_of(self.x.hack_window())
+        seconds = len(hud.reports("fps"))
+        wait_until(lambda: len(hud.reports("fps")) > seconds + 3, START_TIMEOUT + 4,
+                   "three more seconds of frames")
+        self.assertTrue(hack.alive(), hack.output())
+        hack.signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+        frames = sum(hud.reports("fps")[seconds + 1:])
+        lines = hack.output().splitlines()
+        self.assertGreater(frames, 20, "frames after the error")
+        self.assertEqual(len(lines), 1, f"{len(lines)} lines in {frames:.0f} frames after the "
+                         f"error: {lines[:3]}")
+        self.assertRegex(lines[0], r"^quellmoor: X error: BadGC \(.+\); request \d+\.\d+.*, "
+                         r"resource 0x[0-9a-f]+$")
 
     def test_an_x_error_is_one_line_and_a_fatal_one_ends_it_with_1(self):
         # The X server drops the hack's connection, as xkill makes it.
