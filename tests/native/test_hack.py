@@ -18,7 +18,7 @@ import time
 import unittest
 
 from harness.hack import Hud, XServer, gl_visuals, wipe
-from harness.process import START_TIMEOUT, wait_until
+from harness.process import START_TIMEOUT, run_command, wait_until
 from harness.scene import (Scene, changed_fraction, scene_faults, wait_for_picture,
                            wait_for_scene)
 from harness.xserver import SCREEN
@@ -43,10 +43,63 @@ def figures(hack):
             for f, load, polys in FIGURES.findall(hack.output())]
 
 
-def overlay_faults(scene, image):
+def font_ink_box(text, pixels=18):
+    """(width, height) of the fully inked part of `text` as FreeType draws
+    it in the font fontconfig gives for monospace bold (DejaVu Sans Mono
+    Bold) at `pixels` pixels: its family and style, and the size."""
+    found = run_command(["fc-match", "-f", "%{file}\n%{family[0]}:%{style[0]}",
+                         "monospace:bold"]).stdout.decode()
+    path, name = found.split("\n")
+    box = run_command(["convert", "-background", "black", "-fill", "white", "-font", path,
+                       "-pointsize", str(pixels), "-density", "72", f"label:{text}",
+                       "-threshold", "98%", "-format", "%@", "info:"]).stdout.decode()
+    width, height = re.match(r"(\d+)x(\d+)", box).groups()
+    return name, (int(width), int(height))
+
+
+def glyph_faults(image, changed, label, rows, font):
+    """Whether the label "Polys:" (its white columns `label`, rows `rows`)
+    is drawn in `font`: "xft", the Xft font (smooth edges, the size of
+    DejaVu Sans Mono Bold's "Polys:" at 18 pixels), or "built-in", the
+    built-in one (only black and white, its white in two-pixel dots, 14
+    pixels high)."""
+    box = [(x, y) for x, y in changed if label[0] <= x <= label[1] and rows[0] <= y <= rows[-1]]
+    levels = [image.pixel(x, y)[0] for x, y in box]
+    smooth = sum(1 for v in levels if 30 < v < 225)
+    size = (label[1] + 1 - label[0], rows[-1] + 1 - rows[0])
+    if font == "built-in":
+        faults = []
+        if smooth or any(min(image.pixel(*p)) not in (0, 255) for p in changed):
+            faults.append(f"not the built-in font: {smooth} pixels of the label between black "
+                          "and white")
+        white = {(x, y) for x, y in changed if min(image.pixel(x, y)) == 255}
+        lone = [(x, y) for x, y in white if not any(
+            all((x + dx + ex, y + dy + ey) in white for ex in (0, 1) for ey in (0, 1))
+            for dx in (-1, 0) for dy in (-1, 0))]
+        if lone:
+            faults.append(f"not the built-in font: {len(lone)} white pixels in no two-pixel dot, "
+                          f"e.g. {lone[:3]}")
+        if size[1] != 14:
+            faults.append(f"not the built-in font: the label \"Polys:\" {size[0]}x{size[1]}")
+        return faults
+    name, wanted = font_ink_box("Polys:")
+    if name != "DejaVu Sans Mono:Bold":
+        return [f"fontconfig gives {name} for monospace bold"]
+    faults = []
+    if smooth < 0.1 * len(levels):
+        faults.append(f"not the Xft font: {smooth} of the label's {len(levels)} pixels between "
+                      "black and white, where its glyphs have smooth edges")
+    if abs(size[0] - wanted[0]) > 2 or abs(size[1] - wanted[1]) > 2:
+        faults.append(f"not {name} at 18 pixels: the label \"Polys:\" {size[0]}x{size[1]}, "
+                      f"where FreeType draws it {wanted[0]}x{wanted[1]}")
+    return faults
+
+
+def overlay_faults(scene, image, font):
     """What is wrong with the -fps overlay in `image`, against `scene`, the
-    same moment drawn without it: where it is, how it looks, and whether its
-    three lines hold their figures in one column."""
+    same moment drawn without it: where it is, how it looks, whether its
+    three lines hold their figures in one column, and whether its glyphs
+    are those of `font` (see glyph_faults)."""
     changed = {(x, y) for y in range(image.height) for x in range(image.width)
                if image.pixel(x, y) != scene.pixel(x, y)}
     if not changed:
@@ -99,7 +152,7 @@ def overlay_faults(scene, image):
     if fps_width < 0.4 * polys_width:
         faults.append(f"the frame rate is no figure (its value {fps_width} pixels wide, "
                       f"the polygons' {polys_width})")
-    return faults
+    return faults + glyph_faults(image, changed, segments[2][0], bands[2], font)
 
 
 class RootWindow(unittest.TestCase):
@@ -194,9 +247,10 @@ class RootWindow(unittest.TestCase):
             no_fonts = os.path.join(x.dir, "no-fonts.conf")
             with open(no_fonts, "w") as f:
                 f.write(NO_FONTS.format(dir=x.dir))
-            for case, args, env in (("the font", ["-fps"], {}),
-                                    ("no font to open", ["-fps"], {"FONTCONFIG_FILE": no_fonts}),
-                                    ("-no-fps after -fps", ["--fps", "--no-fps"], {})):
+            for case, args, env, font in (
+                    ("the font", ["-fps"], {}, "xft"),
+                    ("no font to open", ["-fps"], {"FONTCONFIG_FILE": no_fonts}, "built-in"),
+                    ("-no-fps after -fps", ["--fps", "--no-fps"], {}, None)):
                 with self.subTest(case), x.hack("-root", *args, clock_ms=123456,
                                                 env={**env, "QUELLMOOR_FPS_LOG": "1"}) as hack:
                     if "--no-fps" in args:
@@ -209,7 +263,8 @@ class RootWindow(unittest.TestCase):
                         wait_until(lambda: figures(hack), START_TIMEOUT,
                                    "the first figures")
                         image = wait_for_picture(
-                            x.screenshot, lambda i: overlay_faults(scene, i), "the overlay")
+                            x.screenshot, lambda i: overlay_faults(scene, i, font),
+                            f"the overlay in the {font} font")
                         print(f"{case}: {image.path}")
                     hack.signal(signal.SIGTERM)
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
