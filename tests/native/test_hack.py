@@ -198,9 +198,11 @@ class RootWindow(unittest.TestCase):
     def test_the_delay_sets_the_frame_rate_and_fps_counts_it(self):
         """Frames counted from outside (Mesa's counter) against what the
         delay allows: a frame's own time (measured with no delay) and the
-        whole delay slept after it. The overlay's figures against the same
-        count, the delay and the scene."""
+        whole delay slept after it; with no delay, faster than with the
+        default one, which it does not sleep. The overlay's figures against
+        the same count, the delay and the scene."""
         reports = 5
+        rates = {}
         with XServer("frame-rate") as x:
             frame_time = None
             for delay, args in ((0.0, ["-delay", "0"]), (DEFAULT_DELAY_SECONDS, []),
@@ -219,16 +221,18 @@ class RootWindow(unittest.TestCase):
                     shown = figures(hack)[1:]
                     print(f"delay {delay}s: Mesa {rate:.1f} fps, {primitives:.0f} primitives; "
                           f"the hack's figures {shown}")
+                    rates[delay] = rate
                     if frame_time is None:
                         frame_time = 1 / rate
-                    expected = 1 / (delay + frame_time)
                     # Sleeping the whole delay after each frame caps the rate
                     # at 1 / delay, whatever a frame costs on a loaded machine;
                     # the frame's own time (from the run without a delay) only
-                    # bounds it from below, loosely, as load changes it.
+                    # bounds it from below, loosely, as load changes it. The
+                    # run without a delay is bounded by the next one's (below).
                     if delay:
                         self.assertLessEqual(rate, 1.03 / delay, "sleeps less than the delay")
-                    self.assertGreaterEqual(rate, 0.5 * expected, "sleeps more than the delay")
+                        self.assertGreaterEqual(rate, 0.5 / (delay + frame_time),
+                                                "sleeps more than the delay")
                     fps = statistics.median(f for f, _, _ in shown)
                     self.assertAlmostEqual(fps / rate, 1.0, delta=0.1, msg="the overlay's rate")
                     # The share of the time not slept, as the outside count gives it.
@@ -237,6 +241,11 @@ class RootWindow(unittest.TestCase):
                     self.assertEqual({polys for _, _, polys in shown}, {SCENE_POLYGONS})
                     # Mesa counts the overlay's own picture too: one quad.
                     self.assertIn(primitives - SCENE_POLYGONS, (0, 1, 2))
+        # The default delay's run draws the same frames and sleeps 30 ms after
+        # each: without a delay the hack sleeps none of that, and draws faster
+        # by more than the load between the runs moves the frames' cost.
+        self.assertGreater(rates[0.0], 1.2 * rates[DEFAULT_DELAY_SECONDS],
+                           f"-delay 0 draws no faster than the default delay: {rates}")
 
     def test_fps_draws_white_outlined_figures_in_the_lower_left_corner(self):
         with XServer("fps") as x:
