@@ -9,6 +9,7 @@ in /var/tmp/quellmoor-debootstrap/RELEASE."""
 
 import fcntl
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -19,6 +20,8 @@ from harness.build import work_dir
 
 CACHE = "/var/tmp/quellmoor-debootstrap"
 PATH = "PATH=/usr/sbin:/usr/bin:/sbin:/bin"
+# The lines of a command's output that say what failed.
+ERROR = re.compile(r"^(CMake Error|E: )|error:|: error\b")
 
 
 def release():
@@ -95,6 +98,10 @@ class MinimalRootCase(unittest.TestCase):
         return work, root, log
 
     def run_in_root(self, root, log, *command, timeout=600):
+        """Runs `command` in the root, its output added to `log`; a failure
+        shows the errors it printed (CMake's, the compiler's, apt's, a
+        debhelper step's) and how its output ends."""
+        start = os.path.getsize(log) if os.path.exists(log) else 0
         with open(log, "a") as out:
             process = in_root(root, *command, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
             try:
@@ -104,4 +111,9 @@ class MinimalRootCase(unittest.TestCase):
                     process.kill()
         if code != 0:
             with open(log, errors="replace") as f:
-                raise AssertionError(f"{' '.join(command)} ended with {code}:\n{f.read()[-3000:]}")
+                f.seek(start)
+                lines = f.read().splitlines()
+            errors = [i for i, line in enumerate(lines) if ERROR.search(line)]
+            shown = [line for i in errors[:5] for line in lines[i:i + 4]]
+            raise AssertionError(f"{' '.join(command)} ended with {code}; its errors:\n"
+                                 + "\n".join(shown) + "\n... it ended:\n" + "\n".join(lines[-15:]))
