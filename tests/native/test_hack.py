@@ -44,9 +44,9 @@ def figures(hack):
 
 
 def font_ink_box(text, pixels=18):
-    """(width, height) of the fully inked part of `text` as FreeType draws
-    it in the font fontconfig gives for monospace bold (DejaVu Sans Mono
-    Bold) at `pixels` pixels: its family and style, and the size."""
+    """The family and style of the font fontconfig gives for monospace bold
+    (DejaVu Sans Mono Bold), and the (width, height) of the fully inked part
+    of `text` as FreeType draws it in that font at `pixels` pixels."""
     found = run_command(["fc-match", "-f", "%{file}\n%{family[0]}:%{style[0]}",
                          "monospace:bold"]).stdout.decode()
     path, name = found.split("\n")
@@ -69,9 +69,9 @@ def glyph_faults(image, changed, label, rows, font):
     size = (label[1] + 1 - label[0], rows[-1] + 1 - rows[0])
     if font == "built-in":
         faults = []
-        if smooth or any(min(image.pixel(*p)) not in (0, 255) for p in changed):
-            faults.append(f"not the built-in font: {smooth} pixels of the label between black "
-                          "and white")
+        between = sum(1 for p in changed if min(image.pixel(*p)) not in (0, 255))
+        if between:
+            faults.append(f"not the built-in font: {between} pixels between black and white")
         white = {(x, y) for x, y in changed if min(image.pixel(x, y)) == 255}
         lone = [(x, y) for x, y in white if not any(
             all((x + dx + ex, y + dy + ey) in white for ex in (0, 1) for ey in (0, 1))
