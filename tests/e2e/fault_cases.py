@@ -123,8 +123,8 @@ def startup_phase(mode, phases, platform):
                  if call.kind in rules.TRYING else None)
         phase.add(call.number, call, outcome and Case(
             mode, phase.name, call.number, f"call {call.number} {call.description}",
-            {"QM_FAULT_CALL": str(call.number)}, [exactly(call)], call=call, outcome=outcome,
-            tried=tried))
+            {"QM_FAULT_CALL": str(call.number), **rules.AS_THE_HOST_FAILS.get(call.kind, {})},
+            [exactly(call)], call=call, outcome=outcome, tried=tried))
     return phase
 
 
@@ -145,7 +145,8 @@ def tries_phase(phases, platform):
             phase.add(key, f"{kind}, try {failed} of {len(steps)} ({steps[failed - 1]})", Case(
                 RUN, phase.name, key, f"{pattern}, the first {failed} of {len(steps)} tries "
                 f"failing (tries {', '.join(tried[1])})",
-                {"QM_FAULT_MATCH": pattern, "QM_FAULT_TIMES": str(failed)},
+                {"QM_FAULT_MATCH": pattern, "QM_FAULT_TIMES": str(failed),
+                 **rules.AS_THE_HOST_FAILS.get(kind, {})},
                 [try_named(step, kind, pattern, attempt) for attempt in tried[1][:failed]],
                 count=failed, outcome=outcome, tried=tried))
     for kind, step in rules.LISTS.items():

@@ -10,7 +10,9 @@ component has a fallback left for it:
   fails when DirectDraw cannot be made on the driver, when it has no
   Direct3D, or when its devices cannot be listed.
 - the primary surface (full screen only): a failure right after the mode
-  was set is tried once more, once the display mode can be read again.
+  was set is tried once more, once the display mode can be read again (the
+  cases fail it as Wine 10 does, with the display configuration left
+  unread until the process reads it anew).
 - the display mode (full screen only): the desktop's size at 16 bits first,
   then every other mode the system lists that is at least as large and has
   at least 8 bits per pixel (the list is asked for only when the first
@@ -76,6 +78,12 @@ TRYING = {
     "DirectDraw CreateSurface primary": (PRIMARY, "DirectDraw#* CreateSurface primary*",
                                          NO_PRIMARY),
 }
+# How a call of these kinds fails in its cases, beyond its own result (the
+# fault DLL's QM_FAULT_* variables): the primary surface as Wine 10 fails it
+# after a failed read of the display configuration, which the process must
+# then read anew before a second try can hold.
+AS_THE_HOST_FAILS = {"DirectDraw CreateSurface primary": {"QM_FAULT_UNREAD": "1"}}
+
 # The lists a failed first try asks for: without one, the tries left are
 # those that need no list (the primary driver once more; no other mode).
 LISTS = {"ddraw DirectDrawEnumerateExA": DRIVER, "DirectDraw EnumDisplayModes": MODE}

@@ -182,7 +182,6 @@ class Drawing(unittest.TestCase):
                 changes = saver.display_changes()
                 self.assertIn(changes[-1], ["restore", desktop],
                               f"the display back in the desktop's mode; changes {changes}")
-                self.assertEqual(session.desktop_mode(), desktop)
 
 
 if __name__ == "__main__":

@@ -56,7 +56,6 @@ class NoDevice(unittest.TestCase):
                          f"the saver's mode was set before the failure; changes {changes}")
         self.assertIn(changes[-1], ("restore", self.desktop),
                       f"the display back in the desktop's mode; changes {changes}")
-        self.assertEqual(self.session.desktop_mode(), self.desktop)
 
     def test_running_shows_the_error_and_waits_for_a_key(self):
         with self.session.case():

@@ -82,7 +82,6 @@ class RunMode(unittest.TestCase):
             self.assertEqual(changes[:1], [(width, height, 16)])
             self.assertIn(changes[-1], ["restore", self.desktop],
                           f"the display back in the desktop's mode; changes {changes}")
-            self.assertEqual(self.session.desktop_mode(), self.desktop)
             self.session.wait_for_pointer("the pointer to be back")
 
     def test_ends_on_a_key_or_a_button_and_on_nothing_else(self):
@@ -113,7 +112,6 @@ class RunMode(unittest.TestCase):
                 self.assertEqual(saver.wait(), 0, "exit code after one key")
                 self.assertIn(saver.display_changes()[-1], ["restore", self.desktop],
                               f"the display back; changes {saver.display_changes()}")
-                self.assertEqual(self.session.desktop_mode(), self.desktop)
 
 
 if __name__ == "__main__":

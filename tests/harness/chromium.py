@@ -92,7 +92,8 @@ class Server:
 
 
 class Browser:
-    """One headless Chromium with one page, at SIZE CSS pixels of scale 1."""
+    """One headless Chromium with one page, at SIZE CSS pixels of scale 1
+    (another with `viewport`)."""
 
     def __init__(self, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="quellmoor-chromium-")
@@ -111,11 +112,17 @@ class Browser:
                                                   suppress_origin=True)
             self.call("Page.enable")
             self.call("Runtime.enable")
-            self.call("Emulation.setDeviceMetricsOverride", width=SIZE[0], height=SIZE[1],
-                      deviceScaleFactor=1, mobile=False)
+            self.viewport(*SIZE)
         except BaseException:
             self.close()
             raise
+
+    def viewport(self, width, height, scale=1):
+        """The page's window `width` by `height` CSS pixels, `scale` device
+        pixels to one (a resize, or another screen); the page sees its resize
+        event as from a real window."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False, screenWidth=width, screenHeight=height)
 
     def _port(self):
         active = os.path.join(self.profile, "DevToolsActivePort")

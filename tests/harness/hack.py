@@ -9,7 +9,9 @@ for the hack to draw into (`XServer.window`), looks at the screen
 input through xdotool, or as a window manager would (`XServer.close_box`).
 `gl_visuals` lists the visuals GLX offers, `XServer.window_info` what
 xwininfo says of a window, and `Hud` counts frames and primitives with
-Mesa's own counters.
+Mesa's own counters. `XServer.free_gcs_of` frees another client's graphics
+contexts, as any client of the server may, so that the client's next
+drawing with one is an X error.
 
 A hack can also be started on the X display of a Wine session
 (`Hack(display=session.display, ...)`, see harness.session), so that the
@@ -22,6 +24,8 @@ of the server (see harness.build).
 import contextlib
 import ctypes
 import os
+import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -199,6 +203,29 @@ class XServer(Display):
         wait_until(one, START_TIMEOUT, f"one window of quellmoor (there are {found})")
         return int(found[0])
 
+    def free_gcs_of(self, window, ids=0x400):
+        """Frees every graphics context of the client that made `window`
+        among the first `ids` resource ids of that client, through the core
+        protocol's FreeGC, spoken on a connection of its own (the server
+        answers each id that is no GC with an error to this connection,
+        which is read and dropped)."""
+        number = self.display.lstrip(":").split(".")[0]
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as x:
+            x.settimeout(START_TIMEOUT)
+            x.connect(f"/tmp/.X11-unix/X{number}")
+            x.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+            head = _receive(x, 8)
+            if head[0] != 1:
+                raise AssertionError(f"the X server {self.display} refused the connection: {head}")
+            setup = _receive(x, 4 * struct.unpack_from("<H", head, 6)[0])
+            mask = struct.unpack_from("<I", setup, 8)[0]
+            base = window & ~mask
+            x.sendall(b"".join(struct.pack("<BxHI", 60, 2, base + i) for i in range(ids)))
+            # GetInputFocus: its reply comes after every error of the FreeGCs.
+            x.sendall(struct.pack("<BxH", 43, 1))
+            while _receive(x, 32)[0] != 1:
+                pass
+
     def close_box(self, window):
         """What a window manager sends when the window's close box is
         clicked: WM_DELETE_WINDOW, by the WM_PROTOCOLS client message."""
@@ -209,6 +236,16 @@ class XServer(Display):
             event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
             x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
             x11.XSync(dpy, 0)
+
+
+def _receive(sock, count):
+    data = b""
+    while len(data) < count:
+        more = sock.recv(count - len(data))
+        if not more:
+            raise AssertionError("the X server closed the connection")
+        data += more
+    return data
 
 
 class Hud:

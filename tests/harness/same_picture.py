@@ -126,7 +126,7 @@ def ground_agreeing_just_under_its_share(windows, hack):
     return doctored(hack, "ground off", change)
 
 
-def sky_moved(hack, top, bottom, dx=3):
+def sky_moved(hack, top, bottom, dx=2):
     """The hack's picture with its sky moved `dx` pixels to the right."""
     w = hack.width
 
@@ -135,6 +135,21 @@ def sky_moved(hack, top, bottom, dx=3):
             row = y * w * 3
             pixels[row + dx * 3:row + w * 3] = hack.pixels[row:row + (w - dx) * 3]
     return doctored(hack, "sky moved", change)
+
+
+def sky_lighter(hack, top, bottom, levels=40):
+    """The hack's picture with its dark sky `levels` lighter, its stars and
+    its ground as they were: a sky of the wrong colour, which only the
+    share of all pixels sees."""
+    w = hack.width
+    dark = STAR - TOLERANCE - levels
+
+    def change(pixels):
+        for i in range(top * w * 3, bottom * w * 3, 3):
+            if max(pixels[i:i + 3]) < dark:
+                for c in range(i, i + 3):
+                    pixels[c] += levels
+    return doctored(hack, "sky lighter", change)
 
 
 def description(image):
@@ -167,8 +182,9 @@ def compare_with_windows(test, session, draw, name, star_reach=0):
     giving its screenshot at a tick count: at each moment the other build's
     picture at the Windows build's last tick counts that is closest to it
     must show the scene, pass picture_faults and match its description; the
-    checks must see a ground below its share and stars out of place on it;
-    and between the moments both must turn alike. `test` (a TestCase)
+    checks must see a ground below its share, stars out of place on it (its
+    sky moved by two pixels) and a sky of the wrong colour with its stars in
+    place; and between the moments both must turn alike. `test` (a TestCase)
     asserts; `name` names the other build in the report, which is returned
     as lines. `star_reach` (see star_agreement) is 1 for a build drawn by
     another rasteriser than the Windows build's under Wine."""
@@ -208,11 +224,13 @@ def compare_with_windows(test, session, draw, name, star_reach=0):
         test.assertEqual(faults, [], "\n".join(report))
         if moment == 0:
             # The checks see a ground that agrees in fewer than its share,
-            # and stars out of place.
+            # stars out of place (the sky moved by two pixels), and a sky of
+            # the wrong colour with its stars in place (all pixels).
             top, bottom = Scene(windows).sky_band()
             for wrong, what in [(ground_agreeing_just_under_its_share(windows, shot),
                                  "near ground"),
-                                (sky_moved(shot, top, bottom), "star pixels")]:
+                                (sky_moved(shot, top, bottom), "star pixels"),
+                                (sky_lighter(shot, top, bottom), "of all pixels")]:
                 wrong_faults, _ = picture_faults(windows, wrong, star_reach)
                 test.assertTrue(any(what in f for f in wrong_faults),
                                 f"the checks miss {wrong.path}: {wrong_faults}")

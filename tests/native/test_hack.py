@@ -8,7 +8,7 @@ signal; given a window (by -window-id, or XSCREENSAVER_WINDOW with -root)
 it draws into that window only, and follows it when it changes size; the
 standard options of XScreenSaver's GL hacks run it, what cannot apply is
 one warning line each, a bad value is one line and exit code 1, and an X
-error one line on standard error."""
+error one line on standard error, also when it comes in every frame."""
 
 import os
 import re
@@ -18,7 +18,7 @@ import time
 import unittest
 
 from harness.hack import Hud, XServer, gl_visuals, wipe
-from harness.process import START_TIMEOUT, wait_until
+from harness.process import START_TIMEOUT, run_command, wait_until
 from harness.scene import (Scene, changed_fraction, scene_faults, wait_for_picture,
                            wait_for_scene)
 from harness.xserver import SCREEN
@@ -43,10 +43,63 @@ def figures(hack):
             for f, load, polys in FIGURES.findall(hack.output())]
 
 
-def overlay_faults(scene, image):
+def font_ink_box(text, pixels=18):
+    """The family and style of the font fontconfig gives for monospace bold
+    (DejaVu Sans Mono Bold), and the (width, height) of the fully inked part
+    of `text` as FreeType draws it in that font at `pixels` pixels."""
+    found = run_command(["fc-match", "-f", "%{file}\n%{family[0]}:%{style[0]}",
+                         "monospace:bold"]).stdout.decode()
+    path, name = found.split("\n")
+    box = run_command(["convert", "-background", "black", "-fill", "white", "-font", path,
+                       "-pointsize", str(pixels), "-density", "72", f"label:{text}",
+                       "-threshold", "98%", "-format", "%@", "info:"]).stdout.decode()
+    width, height = re.match(r"(\d+)x(\d+)", box).groups()
+    return name, (int(width), int(height))
+
+
+def glyph_faults(image, changed, label, rows, font):
+    """Whether the label "Polys:" (its white columns `label`, rows `rows`)
+    is drawn in `font`: "xft", the Xft font (smooth edges, the size of
+    DejaVu Sans Mono Bold's "Polys:" at 18 pixels), or "built-in", the
+    built-in one (only black and white, its white in two-pixel dots, 14
+    pixels high)."""
+    box = [(x, y) for x, y in changed if label[0] <= x <= label[1] and rows[0] <= y <= rows[-1]]
+    levels = [image.pixel(x, y)[0] for x, y in box]
+    smooth = sum(1 for v in levels if 30 < v < 225)
+    size = (label[1] + 1 - label[0], rows[-1] + 1 - rows[0])
+    if font == "built-in":
+        faults = []
+        between = sum(1 for p in changed if min(image.pixel(*p)) not in (0, 255))
+        if between:
+            faults.append(f"not the built-in font: {between} pixels between black and white")
+        white = {(x, y) for x, y in changed if min(image.pixel(x, y)) == 255}
+        lone = [(x, y) for x, y in white if not any(
+            all((x + dx + ex, y + dy + ey) in white for ex in (0, 1) for ey in (0, 1))
+            for dx in (-1, 0) for dy in (-1, 0))]
+        if lone:
+            faults.append(f"not the built-in font: {len(lone)} white pixels in no two-pixel dot, "
+                          f"e.g. {lone[:3]}")
+        if size[1] != 14:
+            faults.append(f"not the built-in font: the label \"Polys:\" {size[0]}x{size[1]}")
+        return faults
+    name, wanted = font_ink_box("Polys:")
+    if name != "DejaVu Sans Mono:Bold":
+        return [f"fontconfig gives {name} for monospace bold"]
+    faults = []
+    if smooth < 0.1 * len(levels):
+        faults.append(f"not the Xft font: {smooth} of the label's {len(levels)} pixels between "
+                      "black and white, where its glyphs have smooth edges")
+    if abs(size[0] - wanted[0]) > 2 or abs(size[1] - wanted[1]) > 2:
+        faults.append(f"not {name} at 18 pixels: the label \"Polys:\" {size[0]}x{size[1]}, "
+                      f"where FreeType draws it {wanted[0]}x{wanted[1]}")
+    return faults
+
+
+def overlay_faults(scene, image, font):
     """What is wrong with the -fps overlay in `image`, against `scene`, the
-    same moment drawn without it: where it is, how it looks, and whether its
-    three lines hold their figures in one column."""
+    same moment drawn without it: where it is, how it looks, whether its
+    three lines hold their figures in one column, and whether its glyphs
+    are those of `font` (see glyph_faults)."""
     changed = {(x, y) for y in range(image.height) for x in range(image.width)
                if image.pixel(x, y) != scene.pixel(x, y)}
     if not changed:
@@ -99,7 +152,7 @@ def overlay_faults(scene, image):
     if fps_width < 0.4 * polys_width:
         faults.append(f"the frame rate is no figure (its value {fps_width} pixels wide, "
                       f"the polygons' {polys_width})")
-    return faults
+    return faults + glyph_faults(image, changed, segments[2][0], bands[2], font)
 
 
 class RootWindow(unittest.TestCase):
@@ -145,9 +198,11 @@ class RootWindow(unittest.TestCase):
     def test_the_delay_sets_the_frame_rate_and_fps_counts_it(self):
         """Frames counted from outside (Mesa's counter) against what the
         delay allows: a frame's own time (measured with no delay) and the
-        whole delay slept after it. The overlay's figures against the same
-        count, the delay and the scene."""
+        whole delay slept after it; with no delay, faster than with the
+        default one, which it does not sleep. The overlay's figures against
+        the same count, the delay and the scene."""
         reports = 5
+        rates = {}
         with XServer("frame-rate") as x:
             frame_time = None
             for delay, args in ((0.0, ["-delay", "0"]), (DEFAULT_DELAY_SECONDS, []),
@@ -166,16 +221,18 @@ class RootWindow(unittest.TestCase):
                     shown = figures(hack)[1:]
                     print(f"delay {delay}s: Mesa {rate:.1f} fps, {primitives:.0f} primitives; "
                           f"the hack's figures {shown}")
+                    rates[delay] = rate
                     if frame_time is None:
                         frame_time = 1 / rate
-                    expected = 1 / (delay + frame_time)
                     # Sleeping the whole delay after each frame caps the rate
                     # at 1 / delay, whatever a frame costs on a loaded machine;
                     # the frame's own time (from the run without a delay) only
-                    # bounds it from below, loosely, as load changes it.
+                    # bounds it from below, loosely, as load changes it. The
+                    # run without a delay is bounded by the next one's (below).
                     if delay:
                         self.assertLessEqual(rate, 1.03 / delay, "sleeps less than the delay")
-                    self.assertGreaterEqual(rate, 0.5 * expected, "sleeps more than the delay")
+                        self.assertGreaterEqual(rate, 0.5 / (delay + frame_time),
+                                                "sleeps more than the delay")
                     fps = statistics.median(f for f, _, _ in shown)
                     self.assertAlmostEqual(fps / rate, 1.0, delta=0.1, msg="the overlay's rate")
                     # The share of the time not slept, as the outside count gives it.
@@ -184,6 +241,11 @@ class RootWindow(unittest.TestCase):
                     self.assertEqual({polys for _, _, polys in shown}, {SCENE_POLYGONS})
                     # Mesa counts the overlay's own picture too: one quad.
                     self.assertIn(primitives - SCENE_POLYGONS, (0, 1, 2))
+        # The default delay's run draws the same frames and sleeps 30 ms after
+        # each: without a delay the hack sleeps none of that, and draws faster
+        # by more than the load between the runs moves the frames' cost.
+        self.assertGreater(rates[0.0], 1.2 * rates[DEFAULT_DELAY_SECONDS],
+                           f"-delay 0 draws no faster than the default delay: {rates}")
 
     def test_fps_draws_white_outlined_figures_in_the_lower_left_corner(self):
         with XServer("fps") as x:
@@ -194,9 +256,10 @@ class RootWindow(unittest.TestCase):
             no_fonts = os.path.join(x.dir, "no-fonts.conf")
             with open(no_fonts, "w") as f:
                 f.write(NO_FONTS.format(dir=x.dir))
-            for case, args, env in (("the font", ["-fps"], {}),
-                                    ("no font to open", ["-fps"], {"FONTCONFIG_FILE": no_fonts}),
-                                    ("-no-fps after -fps", ["--fps", "--no-fps"], {})):
+            for case, args, env, font in (
+                    ("the font", ["-fps"], {}, "xft"),
+                    ("no font to open", ["-fps"], {"FONTCONFIG_FILE": no_fonts}, "built-in"),
+                    ("-no-fps after -fps", ["--fps", "--no-fps"], {}, None)):
                 with self.subTest(case), x.hack("-root", *args, clock_ms=123456,
                                                 env={**env, "QUELLMOOR_FPS_LOG": "1"}) as hack:
                     if "--no-fps" in args:
@@ -209,7 +272,8 @@ class RootWindow(unittest.TestCase):
                         wait_until(lambda: figures(hack), START_TIMEOUT,
                                    "the first figures")
                         image = wait_for_picture(
-                            x.screenshot, lambda i: overlay_faults(scene, i), "the overlay")
+                            x.screenshot, lambda i: overlay_faults(scene, i, font),
+                            f"the overlay in the {font} font")
                         print(f"{case}: {image.path}")
                     hack.signal(signal.SIGTERM)
                     self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
@@ -363,6 +427,29 @@ class OwnWindow(unittest.TestCase):
                 hack.signal(number)
                 self.assertEqual(hack.wait(), -number, hack.output())
                 self.assertEqual(hack.output(), "")
+
+    def test_an_x_error_that_comes_in_every_frame_is_one_line_and_the_hack_draws_on(self):
+        # Another client frees the hack's graphics contexts, with which GL
+        # copies each frame to the window: every frame's copy is then the
+        # same X error.
+        hud = Hud(self.x.dir)
+        hack = self.x.hack("-window", env=hud.env)
+        self.addCleanup(hack.kill)
+        wait_for_scene(self.x.screenshot, "the scene in its window", (0, 0, 1024, 720))
+        self.x.free_gcs_of(self.x.hack_window())
+        seconds = len(hud.reports("fps"))
+        wait_until(lambda: len(hud.reports("fps")) > seconds + 3, START_TIMEOUT + 4,
+                   "three more seconds of frames")
+        self.assertTrue(hack.alive(), hack.output())
+        hack.signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+        frames = sum(hud.reports("fps")[seconds + 1:])
+        lines = hack.output().splitlines()
+        self.assertGreater(frames, 20, "frames after the error")
+        self.assertEqual(len(lines), 1, f"{len(lines)} lines in {frames:.0f} frames after the "
+                         f"error: {lines[:3]}")
+        self.assertRegex(lines[0], r"^quellmoor: X error: BadGC \(.+\); request \d+\.\d+.*, "
+                         r"resource 0x[0-9a-f]+$")
 
     def test_an_x_error_is_one_line_and_a_fatal_one_ends_it_with_1(self):
         # The X server drops the hack's connection, as xkill makes it.

@@ -4,8 +4,8 @@ and the program is the very file the other tests ran, and shows its About
 window under Wine; the Debian package, built by dpkg-buildpackage with
 debhelper, holds what `cmake --install` puts under /usr and the documents
 Debian asks for, with computed dependencies, the relations Debian's hack
-packages have, and the sums of its files, and lintian (pedantic, with its
-informational tags) finds no error or warning in it; every member of both
+packages have, and the sums of its files, and lintian shows no tag at all
+for it (pedantic, informational and experimental ones included); every member of both
 carries the last commit's time and fixed owners and modes, and packing the
 same build again, later and elsewhere, gives the same bytes."""
 
@@ -150,15 +150,18 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(library):
                 self.assertTrue(owners & depends, f"{library} is in {owners}; Depends: {depends}")
 
-    def test_lintian_finds_no_error_no_warning_and_the_hardening_it_looks_for(self):
-        done = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "error,warning",
-                               rs.deb_path()], capture_output=True, text=True, timeout=600)
+    def test_lintian_shows_no_tag_at_all(self):
+        # Errors, warnings, information, pedantic and experimental tags, and
+        # any overridden, masked or classification lines: none. The hardening
+        # tags (hardening-no-bindnow, hardening-no-fortify-functions) are
+        # among them.
+        done = subprocess.run(["lintian", "-I", "-E", "--pedantic", "--show-overrides",
+                               "--fail-on", "error,warning", rs.deb_path()],
+                              capture_output=True, text=True, timeout=600)
         print(done.stdout, done.stderr)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        tags = [line for line in done.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
-        self.assertEqual([t for t in tags if t.startswith(("E:", "W:"))], [], done.stdout)
-        for tag in ("hardening-no-bindnow", "hardening-no-fortify-functions"):
-            self.assertNotIn(tag, done.stdout)
+        tags = [line for line in done.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+        self.assertEqual(tags, [], done.stdout)
 
     def test_md5sums_cover_every_file_with_its_sum(self):
         listed = {}

@@ -2,7 +2,8 @@
 and none ends in an uncaught exception or promise rejection: the pictures,
 quellmoor.js, quellmoor.wasm, a picture that is no picture (the scene stops
 at its start), and the folder opened from disk, where the browser refuses
-every fetch."""
+every fetch. The listener for uncaught errors is shown a page that throws
+on purpose."""
 
 import unittest
 
@@ -11,6 +12,12 @@ from harness.chromium import Browser, Server, file_url, site_copy
 from harness.process import START_TIMEOUT, wait_until
 
 NOT_FOUND = "404 File not found"
+# A page that throws on purpose: an exception out of a timer, and a promise
+# rejected with nobody to catch it.
+THROWS = b"""<!doctype html><title>throws</title><script>
+setTimeout(() => { throw new Error("thrown on purpose"); }, 0);
+Promise.reject(new Error("rejected on purpose"));
+</script>"""
 
 
 class FailedLoads(unittest.TestCase):
@@ -32,6 +39,22 @@ class FailedLoads(unittest.TestCase):
         self.assertEqual(self.browser.frames(), 0)
         self.assertEqual(self.browser.uncaught(), [])
         return text
+
+    def test_the_uncaught_error_listener_hears_an_exception_and_a_rejection(self):
+        # The check the other cases rely on, shown a page that throws.
+        with site_copy({"throws.html": THROWS}) as folder:
+            server = Server(folder)
+            try:
+                self.browser.events.clear()
+                self.browser.open(server.url + "throws.html")
+                heard = wait_until(
+                    lambda: len(self.browser.uncaught()) >= 2 and self.browser.uncaught(),
+                    START_TIMEOUT, "the page's two uncaught errors")
+            finally:
+                server.close()
+        self.assertEqual(len(heard), 2, heard)
+        self.assertTrue(any("thrown on purpose" in h for h in heard), heard)
+        self.assertTrue(any("rejected on purpose" in h for h in heard), heard)
 
     def test_each_part_that_does_not_come_says_so(self):
         cases = [

@@ -1,9 +1,11 @@
 """Like a saver, the page goes full screen on a key or a click, and a key
 (but a plain Tab) or a button brings it back, in a real browser (Debian's
-Chromium, headless)."""
+Chromium, headless); the scene's drawing buffer follows the window's size,
+in full screen too."""
 
 import unittest
 
+from harness.chromium import SIZE
 from harness.process import START_TIMEOUT, stays_alive, wait_until
 from page_case import PageCase
 
@@ -11,6 +13,9 @@ FULL_SCREEN = "document.fullscreenElement !== null"
 # The pointer over the full-screen element, and over the page's canvas.
 CURSORS = ("[document.fullscreenElement || document.documentElement, "
            "document.getElementById('canvas')].map(e => getComputedStyle(e).cursor)")
+# The canvas's drawing buffer, and its size on the screen in device pixels.
+BUFFER = ("(c => [c.width, c.height, Math.round(c.clientWidth * devicePixelRatio), "
+          "Math.round(c.clientHeight * devicePixelRatio)])(document.getElementById('canvas'))")
 
 
 class FullScreen(PageCase):
@@ -49,6 +54,32 @@ class FullScreen(PageCase):
                 self.scene("back")
                 self.assertEqual(self.browser.evaluate(CURSORS), ["auto", "auto"],
                                  "the pointer stays hidden after full screen")
+
+    def test_the_drawing_buffer_follows_the_window_and_the_full_screen(self):
+        """After the window changes size, or full screen comes on a screen of
+        another size and scale, the scene is drawn at the new size: the same
+        picture as a page opened at that size, not the old one stretched."""
+        cases = (("the window made smaller", (800, 600, 1), False),
+                 ("the window made larger, at twice the scale", (1200, 900, 2), False),
+                 ("full screen on a screen of another size and scale", (1280, 720, 2), True))
+        self.addCleanup(self.browser.viewport, *SIZE)
+        for what, (width, height, scale), full in cases:
+            with self.subTest(what):
+                self.browser.viewport(width, height, scale)
+                self.open("?clock_ms=12345")
+                wanted = self.scene("opened-at-that-size")
+                self.browser.viewport(*SIZE)
+                self.open("?clock_ms=12345")
+                if full:
+                    self.enter_full_screen(lambda: self.browser.key("a", "KeyA", text="a"))
+                self.browser.viewport(width, height, scale)
+                self.browser.wait_for_frames_after(3)
+                self.assertEqual(self.browser.evaluate(BUFFER), [width * scale, height * scale] * 2,
+                                 "the drawing buffer, and the canvas on the screen")
+                shown = self.scene("after-the-change")
+                self.assertEqual((shown.width, shown.height), (wanted.width, wanted.height))
+                self.assertEqual(shown.pixels, wanted.pixels,
+                                 f"{shown.path} is not the picture of {wanted.path}")
 
     def test_a_plain_tab_neither_asks_for_full_screen_nor_leaves_it(self):
         tab = lambda: self.browser.key("Tab", "Tab")

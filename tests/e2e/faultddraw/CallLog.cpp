@@ -149,7 +149,7 @@ class TLog {
                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     Write("# faultddraw: QM_FAULT_CALL=" + Env("QM_FAULT_CALL") +
           " QM_FAULT_MATCH=" + Env("QM_FAULT_MATCH") +
-          " QM_FAULT_TIMES=" + Env("QM_FAULT_TIMES"));
+          " QM_FAULT_TIMES=" + Env("QM_FAULT_TIMES") + " QM_FAULT_UNREAD=" + Env("QM_FAULT_UNREAD"));
   }
 
   // Numbers a call and decides whether it fails.
@@ -220,6 +220,8 @@ void LogCount(const std::string& object, const char* method, ULONG count) {
 }
 
 bool HoldsDirectDraw() { return !Env("QM_FAULT_HOLD").empty(); }
+
+bool LeavesDisplayUnread() { return !Env("QM_FAULT_UNREAD").empty(); }
 
 void LogNote(const std::string& text) { Log().Write("# " + text); }
 

@@ -47,6 +47,9 @@ class TCall {
 void LogCount(const std::string& object, const char* method, ULONG count);
 // QM_FAULT_HOLD: the DirectDraw objects are kept to the end of the process.
 bool HoldsDirectDraw();
+// QM_FAULT_UNREAD: a failed primary surface leaves the display
+// configuration unread (see DirectDraw.cpp).
+bool LeavesDisplayUnread();
 // A comment line ("# ...").
 void LogNote(const std::string& text);
 

@@ -32,6 +32,93 @@ std::string SurfaceArguments(const DDSURFACEDESC2* desc) {
                 static_cast<unsigned long>(desc->dwFlags & DDSD_HEIGHT ? desc->dwHeight : 0));
 }
 
+// QM_FAULT_UNREAD: a failed primary surface leaves the process's display
+// configuration unread, as Wine 10's failed read of the host's does: until
+// the program sets its window station (SetProcessWindowStation, after which
+// Wine reads the configuration anew), its EnumDisplaySettingsW and
+// EnumDisplaySettingsExW answer no mode and no primary surface can be made
+// (that CreateSurface fails as the injected one does). The program's import
+// slots of those three functions are pointed here the first time.
+using TEnumDisplaySettingsW = BOOL(WINAPI*)(LPCWSTR, DWORD, DEVMODEW*);
+using TEnumDisplaySettingsExW = BOOL(WINAPI*)(LPCWSTR, DWORD, DEVMODEW*, DWORD);
+using TSetProcessWindowStation = BOOL(WINAPI*)(HWINSTA);
+TEnumDisplaySettingsW systemEnumDisplaySettingsW;
+TEnumDisplaySettingsExW systemEnumDisplaySettingsExW;
+TSetProcessWindowStation systemSetProcessWindowStation;
+volatile LONG configurationUnread = 0;
+
+BOOL WINAPI UnreadEnumDisplaySettingsW(LPCWSTR device, DWORD mode, DEVMODEW* out) {
+  if (configurationUnread) return FALSE;
+  return systemEnumDisplaySettingsW(device, mode, out);
+}
+
+BOOL WINAPI UnreadEnumDisplaySettingsExW(LPCWSTR device, DWORD mode, DEVMODEW* out, DWORD flags) {
+  if (configurationUnread) return FALSE;
+  return systemEnumDisplaySettingsExW(device, mode, out, flags);
+}
+
+BOOL WINAPI ReadingSetProcessWindowStation(HWINSTA station) {
+  const BOOL result = systemSetProcessWindowStation(station);
+  if (result && InterlockedExchange(&configurationUnread, 0)) {
+    LogNote("the display configuration read anew");
+  }
+  return result;
+}
+
+// Points the program's import slots of the functions above here; the names
+// of those it has, for the log.
+std::string PatchDisplayReads() {
+  struct THook {
+    const char* name;
+    void** system;
+    void* hook;
+  } hooks[] = {
+      {"EnumDisplaySettingsW", reinterpret_cast<void**>(&systemEnumDisplaySettingsW),
+       reinterpret_cast<void*>(&UnreadEnumDisplaySettingsW)},
+      {"EnumDisplaySettingsExW", reinterpret_cast<void**>(&systemEnumDisplaySettingsExW),
+       reinterpret_cast<void*>(&UnreadEnumDisplaySettingsExW)},
+      {"SetProcessWindowStation", reinterpret_cast<void**>(&systemSetProcessWindowStation),
+       reinterpret_cast<void*>(&ReadingSetProcessWindowStation)},
+  };
+  std::string patched;
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!imports.VirtualAddress) return patched;
+  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       dll->Name; ++dll) {
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      for (THook& hook : hooks) {
+        if (lstrcmpA(name, hook.name) != 0) continue;
+        DWORD protection;
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+        *hook.system = reinterpret_cast<void*>(slots->u1.Function);
+        slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.hook);
+        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+        patched += std::string(" ") + name;
+      }
+    }
+  }
+  return patched;
+}
+
+// After a primary surface failed on purpose: the configuration unread, where
+// QM_FAULT_UNREAD asks for it.
+void LeaveDisplayConfigurationUnread() {
+  if (!LeavesDisplayUnread()) return;
+  static const std::string patched = PatchDisplayReads();
+  InterlockedExchange(&configurationUnread, 1);
+  LogNote("the display configuration left unread (the program's imports patched:" + patched + ")");
+}
+
 class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
  public:
   static IDirectDraw7* Wrap(IDirectDraw7* real) {
@@ -63,7 +150,11 @@ class TDirectDraw7 final : public TWrapper<IDirectDraw7> {
   HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7* out,
                                           IUnknown* outer) override {
     TCall call(name_, "CreateSurface", SurfaceArguments(desc));
-    if (call.Fails()) return Nothing(out, call.Fail(DDERR_OUTOFVIDEOMEMORY));
+    const bool primary = lstrcmpA(SurfaceKind(desc), "primary") == 0;
+    if (call.Fails() || (primary && configurationUnread)) {
+      if (primary) LeaveDisplayConfigurationUnread();
+      return Nothing(out, call.Fail(DDERR_OUTOFVIDEOMEMORY));
+    }
     IDirectDrawSurface7* made = nullptr;
     const HRESULT result = real_->CreateSurface(desc, &made, outer);
     return HandSurface(call, result, made, SurfaceKind(desc), out);

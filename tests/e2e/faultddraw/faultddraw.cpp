@@ -33,6 +33,11 @@
 //                       reference out
 //   QM_FAULT_TIMES=J    with QM_FAULT_MATCH: only the first J calls that
 //                       match fail (the first J tries of a step)
+//   QM_FAULT_UNREAD=1   a primary surface failing on purpose fails as Wine
+//                       10's does after a failed read of the display
+//                       configuration: until the program sets its window
+//                       station, its EnumDisplaySettings(Ex)W answer no mode
+//                       and a primary surface fails again (DirectDraw.cpp)
 // A failing call does nothing and returns what a failure of it would:
 // DDERR_OUTOFVIDEOMEMORY for CreateSurface, DDERR_SURFACELOST for IsLost,
 // Blt and a texture's Lock, E_NOINTERFACE for QueryInterface, DDERR_GENERIC

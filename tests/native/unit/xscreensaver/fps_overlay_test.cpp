@@ -3,6 +3,8 @@
 // one column).
 #include "xscreensaver/FpsOverlay.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,25 +85,41 @@ class FpsImage : public ::testing::Test {
   hack::TFpsImage image_;
 };
 
+// What shows over a scene of one colour, blended as the overlay is drawn
+// (premultiplied: the picture's colour, plus the scene's times 1 - alpha):
+// the text white, its outline black, nothing of the scene in either, and
+// the scene untouched around them.
 TEST_F(FpsImage, WhiteOutlinedInBlackWithNoBox) {
   image_ = hack::ComposeFpsImage({{"FPS:", "28.6"}, {"Load:", "12.3%"}, {"Polys:", "9,236"}}, *font_);
   ASSERT_GT(image_.width, 0);
+  const std::array<int, 3> scene{200, 40, 90};
+  auto seen = [&](int x, int y) {
+    std::array<int, 3> colour{};
+    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return scene;
+    const std::uint8_t* p = At(x, y);
+    for (int i = 0; i < 3; ++i) colour[i] = p[i] + scene[i] * (255 - p[3]) / 255;
+    return colour;
+  };
+  auto grey = [](const std::array<int, 3>& c) { return c[0] == c[1] && c[1] == c[2]; };
   int white = 0, outline = 0, clear = 0;
   for (int y = 0; y < image_.height; ++y) {
     for (int x = 0; x < image_.width; ++x) {
-      const std::uint8_t* p = At(x, y);
-      EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;  // grey: white over black
-      EXPECT_LE(p[0], p[3]);                                        // premultiplied
-      if (p[0] == 255) {
+      const std::array<int, 3> colour = seen(x, y);
+      if (colour == scene) {
+        ++clear;
+        continue;
+      }
+      EXPECT_TRUE(grey(colour)) << x << "," << y << ": the scene shows through";
+      if (colour[0] == 255) {
         ++white;
         // Every neighbour of the ink is ink or outline: nothing of the scene touches it.
         for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) EXPECT_EQ(Alpha(x + dx, y + dy), 255) << x << "," << y;
+          for (int dx = -1; dx <= 1; ++dx) {
+            EXPECT_TRUE(grey(seen(x + dx, y + dy))) << x + dx << "," << y + dy << " beside the ink";
+          }
         }
-      } else if (p[3] == 255) {
+      } else if (colour[0] == 0) {
         ++outline;
-      } else if (p[3] == 0) {
-        ++clear;
       }
     }
   }
