@@ -131,13 +131,17 @@ class _Compositor:
         run_command(["grim", *(["-o", output] if output else []), path], env=self.env())
         return Image(path)
 
-    def type(self, *keys):
+    def type(self, *keys, modifier=None):
         """Types through wtype's virtual keyboard, after the 300 ms it
         waits for a new keyboard to reach the clients; each key a name for
-        -k (Tab, Escape, q)."""
+        -k (Tab, Escape, q), all with `modifier` (shift, ctrl) held."""
         args = ["wtype", "-s", "300"]
+        if modifier:
+            args += ["-M", modifier]
         for key in keys:
             args += ["-k", key]
+        if modifier:
+            args += ["-m", modifier]
         run_command(args, env=self.env())
 
     @contextlib.contextmanager
@@ -156,8 +160,10 @@ class _Compositor:
 
     def pointer(self, *steps):
         """Moves and clicks the virtual pointer: steps as qm-wl-pointer reads
-        them ("motion", "40", "0", "button", "left")."""
-        run_command([helper("pointer"), *map(str, steps)], env=self.env())
+        them ("motion", "40", "0", "button", "left"), after the 300 ms that
+        wtype waits too: the clients bind the seat's new pointer when the
+        compositor tells them of it, and miss what comes before."""
+        run_command([helper("pointer"), "wait", "300", *map(str, steps)], env=self.env())
 
     def start_client(self, args, name, **env):
         """A client of the compositor, in a process group of its own,
