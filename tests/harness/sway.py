@@ -236,6 +236,23 @@ class Sway(_Compositor):
         out = json.loads(self.swaymsg("-r", "-t", "get_outputs"))
         return [o["name"] for o in out if o.get("active")]
 
+    def remove_output(self, name):
+        """Removes an output: `unplug` where sway has it (1.10), `disable`
+        elsewhere. True once it is gone; False where this sway cannot (sway
+        1.7 fails to commit a headless output's disable, and has no unplug):
+        it is then given a few seconds to go."""
+        for command in ("unplug", "disable"):
+            if '"success": true' not in self.swaymsg(f"output {name} {command}", check=False):
+                continue
+            with contextlib.suppress(AssertionError):
+                return wait_until(lambda: name not in self.outputs(), 5.0, f"{name} gone")
+        return False
+
+    def frames_requested(self, saver):
+        """The frames a saver run with WAYLAND_DEBUG=1 has asked for (its
+        wl_surface.frame requests)."""
+        return saver.output().count(".frame(new id wl_callback@")
+
     def lock(self):
         """swaylock over everything, in LOCK_COLOUR, without its indicator."""
         colour = "%02x%02x%02x" % LOCK_COLOUR
