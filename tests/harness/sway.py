@@ -37,7 +37,7 @@ from harness.scene import scene_faults
 COMPOSITOR_UID = 65534
 OUTPUT_SIZE = (1024, 768)
 # sway's clear colour on an output that shows nothing (0.25 grey).
-EMPTY = (64, 64, 64)
+EMPTY = (63, 63, 63)
 # swaylock's colour in the tests.
 LOCK_COLOUR = (0x20, 0xa0, 0x40)
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
@@ -273,10 +273,13 @@ class Sway(_Compositor):
 
 
 class Cage(_Compositor):
-    """cage, headless, running quellmoor-wayland `args` as its one client
-    (cage offers no layer-shell). The saver's exit is cage's."""
+    """cage, a compositor without layer-shell, running quellmoor-wayland
+    `args` as its one client, nested in `sway` (cage's output is a window
+    there, filling sway's output): sway's screenshots show what cage shows,
+    and keys typed into sway reach cage's client. The saver's exit is
+    cage's, and written to a file of the folder."""
 
-    def __init__(self, name, args=(), clock_ms=None):
+    def __init__(self, name, sway, args=(), clock_ms=None):
         super().__init__(name)
         wrapper = os.path.join(self.dir, "saver.sh")
         self.saver_log = os.path.join(self.dir, "saver.log")
@@ -292,12 +295,14 @@ class Cage(_Compositor):
             os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
         try:
             self._start(["cage", "--", wrapper],
-                        {"WLR_HEADLESS_OUTPUTS": "1"})
+                        {"WLR_BACKENDS": "wayland",
+                         "WAYLAND_DISPLAY": os.path.join(sway.runtime, sway.socket)})
         except BaseException:
             self.close()
             raise
 
     def saver_status(self):
+        """The saver's exit status, once it has ended; none before."""
         with open(self.status_path) as f:
             text = f.read().strip()
         return int(text) if text else None
