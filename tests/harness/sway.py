@@ -23,11 +23,11 @@ description of the Quellmoor scene).
 import contextlib
 import os
 import shutil
-import signal
 import subprocess
+import tempfile
 import time
 
-from harness.build import env_value, remove_scratch, scratch_dir, _built
+from harness.build import _built, env_value, remove_scratch
 from harness.images import Image
 from harness.process import (END_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, kill_group, run_command,
                              stays_alive, wait_until)
@@ -68,7 +68,9 @@ class _Compositor:
     the process, the clients' environment."""
 
     def __init__(self, name):
-        self.dir = scratch_dir("wayland", name)
+        # In /tmp, not the build's scratch space: the compositor's user must
+        # reach it, and a clone may lie in a home only root may enter.
+        self.dir = tempfile.mkdtemp(prefix=f"quellmoor-wayland-{name}-", dir="/tmp")
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, "rt")
         os.mkdir(self.runtime)
@@ -285,7 +287,11 @@ class Cage(_Compositor):
         self.saver_log = os.path.join(self.dir, "saver.log")
         self.status_path = os.path.join(self.dir, "saver.status")
         clock = f"export {CLOCK_VARIABLE}={clock_ms}\n" if clock_ms is not None else ""
-        quoted = " ".join(f"'{a}'" for a in [saver_path(), *args])
+        # A copy cage's user can run: the build may lie where it cannot.
+        program = os.path.join(self.dir, "quellmoor-wayland")
+        shutil.copy(saver_path(), program)
+        os.chmod(program, 0o755)
+        quoted = " ".join(f"'{a}'" for a in [program, *args])
         with open(wrapper, "w") as f:
             f.write(f"#!/bin/sh\n{clock}{quoted} >{self.saver_log} 2>&1\n"
                     f"echo $? >{self.status_path}\n")

@@ -10,7 +10,7 @@ import unittest
 
 from harness.process import START_TIMEOUT, wait_until
 from harness.same_picture import MATCH_SHARE, doctored, matching_share
-from harness.sway import Sway, shows_scene, wait_for_scene
+from harness.sway import EMPTY, Sway, shows_scene, wait_for_scene
 
 PINNED_MS = 2000
 
@@ -28,6 +28,13 @@ def doubled(image):
     return doctored(image, "doubled", change)
 
 
+def empty(image):
+    """Whether most of a grid of the screenshot's pixels are sway's grey."""
+    points = [(x, y) for x in range(8, image.width, image.width // 8)
+              for y in range(8, image.height, image.height // 8)]
+    return sum(image.pixel(x, y) == EMPTY for x, y in points) > len(points) // 2
+
+
 class Outputs(unittest.TestCase):
 
     def test_two_outputs_an_added_one_and_a_removed_one(self):
@@ -36,14 +43,20 @@ class Outputs(unittest.TestCase):
                 wait_for_scene(sway, f"the scene on {output}", output=output)
             sway.swaymsg("create_output")
             added = time.monotonic()
-            # When the first screenshot that shows it was taken (judging
-            # it takes longer than taking it).
-            def shown_at():
+            # When the first screenshot with something on it was taken
+            # (looked at quickly, so that the screenshots come often); that
+            # something must be the scene.
+            def drawn_at():
                 taken = time.monotonic()
-                if "HEADLESS-3" in sway.outputs() and not shows_scene(
-                        sway.screenshot("added", "HEADLESS-3")):
-                    return taken
-            delay = wait_until(shown_at, START_TIMEOUT, "the scene on the added HEADLESS-3") - added
+                if "HEADLESS-3" in sway.outputs():
+                    shot = sway.screenshot("added", "HEADLESS-3")
+                    if not empty(shot):
+                        return taken, shot
+            taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
+                                     interval=0.01)
+            self.assertEqual(shows_scene(shot), [], shot.path)
+            delay = taken - added
+            print(f"the added output showed the scene {delay:.2f} s after it came")
             self.assertLess(delay, 1.0, f"the added output showed it after {delay:.2f} s")
             if not sway.remove_output("HEADLESS-2"):
                 print(f"sway {sway.version()} cannot remove a headless output: "
