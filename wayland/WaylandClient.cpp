@@ -118,6 +118,7 @@ void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t nam
     self.seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(self.seat_, &SeatListener, &self);
   } else if (kind == wl_output_interface.name) {
+    ++self.outputEvents_;
     auto output = std::make_unique<TOutput>();
     output->name = name;
     output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
@@ -131,6 +132,7 @@ void TWaylandClient::GlobalRemove(void* data, wl_registry*, std::uint32_t name) 
   TWaylandClient& self = Of(data);
   const auto found = self.outputs_.find(name);
   if (found == self.outputs_.end()) return;
+  ++self.outputEvents_;
   std::unique_ptr<TOutput> output = std::move(found->second);
   self.outputs_.erase(found);
   if (output->done && self.listener_) self.listener_->OutputRemoved(*output);
