@@ -173,8 +173,12 @@ void TWaylandClient::OutputDone(void* data, wl_output* output) {
 
 // --- the seat ----------------------------------------------------------------------
 
-const wl_seat_listener TWaylandClient::SeatListener = {
-    .capabilities = Capabilities, .name = [](void*, wl_seat*, const char*) {}};
+const wl_seat_listener TWaylandClient::SeatListener = [] {
+  wl_seat_listener listener{};
+  listener.capabilities = Capabilities;
+  listener.name = [](void*, wl_seat*, const char*) {};
+  return listener;
+}();
 
 void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
   TWaylandClient& self = Of(data);
@@ -196,14 +200,16 @@ void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capab
   }
 }
 
-const wl_keyboard_listener TWaylandClient::KeyboardListener = {
-    .keymap = Keymap,
-    .enter = KeyboardEnter,
-    .leave = KeyboardLeave,
-    .key = Key,
-    .modifiers = Modifiers,
-    .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
-};
+const wl_keyboard_listener TWaylandClient::KeyboardListener = [] {
+  wl_keyboard_listener listener{};
+  listener.keymap = Keymap;
+  listener.enter = KeyboardEnter;
+  listener.leave = KeyboardLeave;
+  listener.key = Key;
+  listener.modifiers = Modifiers;
+  listener.repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {};
+  return listener;
+}();
 
 void TWaylandClient::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                             std::uint32_t size) {
