@@ -201,13 +201,16 @@ class _Compositor:
 
 class Sway(_Compositor):
     """A headless sway with `outputs` outputs of OUTPUT_SIZE side by side
-    (HEADLESS-1, HEADLESS-2, ...), nothing on them but sway's grey."""
+    (HEADLESS-1, HEADLESS-2, ...), nothing on them but sway's grey (or
+    black), and the `config_lines` given."""
 
-    def __init__(self, name, outputs=1):
+    def __init__(self, name, outputs=1, config_lines=()):
         super().__init__(name)
         config = os.path.join(self.dir, "sway.conf")
         with open(config, "w") as f:
             f.write("default_border none\n")
+            for line in config_lines:
+                f.write(line + "\n")
             for i in range(1, 5):
                 f.write(f"output HEADLESS-{i} mode {OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]} "
                         f"position {(i - 1) * OUTPUT_SIZE[0]} 0\n")
