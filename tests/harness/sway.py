@@ -261,9 +261,21 @@ class Sway(_Compositor):
     def frames_requested(self, saver):
         """The frames a saver run with WAYLAND_DEBUG=1 has asked for (its
         wl_surface.frame requests)."""
+        return sum(self.frames_by_surface(saver).values())
+
+    def frames_by_surface(self, saver):
+        """The frames each of a saver's surfaces has asked for, by the
+        surface's object id (run with WAYLAND_DEBUG=1)."""
         # libwayland 1.21 writes objects as wl_surface@12, 1.23 as
         # wl_surface#12.
-        return len(re.findall(r"-> wl_surface[@#]\d+\.frame\(", saver.output()))
+        counts = {}
+        for surface in re.findall(r"-> wl_surface[@#](\d+)\.frame\(", saver.output()):
+            counts[surface] = counts.get(surface, 0) + 1
+        return counts
+
+    def surfaces_destroyed(self, saver):
+        """How many surfaces a saver run with WAYLAND_DEBUG=1 has destroyed."""
+        return len(re.findall(r"-> wl_surface[@#]\d+\.destroy\(", saver.output()))
 
     def lock(self):
         """swaylock over everything, in LOCK_COLOUR, without its indicator."""

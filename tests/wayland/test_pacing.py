@@ -49,7 +49,6 @@ class Pacing(unittest.TestCase):
             with sway.saver([], WAYLAND_DEBUG=1) as saver:
                 for output in ("HEADLESS-1", "HEADLESS-2"):
                     wait_for_scene(sway, f"the scene on {output}", output=output)
-                both, _ = frames_over(sway, saver, 1.0)
                 turned_off = any('"success": true' in sway.swaymsg(
                     f"output HEADLESS-2 {word} off", check=False) for word in ("power", "dpms"))
                 import json
@@ -58,10 +57,16 @@ class Pacing(unittest.TestCase):
                 if not turned_off or state.get("power", state.get("dpms", True)):
                     print(f"sway {sway.version()} cannot turn a headless output off here")
                     return
-                time.sleep(0.2)
-                one, _ = frames_over(sway, saver, 1.0)
-                self.assertLess(one, both * 0.75, f"{both} frames a second on two outputs, "
-                                f"{one} with one off")
+                time.sleep(0.2)  # a frame asked for before may still come
+                # Of the two surfaces, one goes on asking for frames and
+                # the other asks for none (one at most, in flight).
+                before = sway.frames_by_surface(saver)
+                time.sleep(WATCH_SECONDS)
+                after = sway.frames_by_surface(saver)
+                grown = sorted(after.get(k, 0) - before.get(k, 0) for k in after)
+                self.assertEqual(len(grown), 2, after)
+                self.assertLessEqual(grown[0], 1, f"frames on each surface with one off: {grown}")
+                self.assertGreater(grown[1], 2, f"frames on each surface with one off: {grown}")
                 self.assertTrue(saver.alive())
 
 
