@@ -1,6 +1,9 @@
 // frame_check: the scene's frames drawn through the GL device on the X
-// display's GL, untextured, into a 1024x768 window, for the frame tests
-// (tests/native/test_frames.py). Before each frame the colour buffer is
+// display's GL into a 1024x768 window, for the frame tests
+// (tests/native/test_frames.py), each draw textured with one texel of its
+// own: white on the terrain (its lit colours as they are), pure green on
+// the sky, so that a sky pixel shows as one with green alone. Before each
+// frame the colour buffer is
 // filled with magenta, which no frame of the scene has, so that a pixel the
 // frame leaves alone shows; each frame is drawn inside an occlusion query,
 // which counts the fragments that passed the depth test and were shaded.
@@ -24,6 +27,7 @@
 
 #include "framework/gl/GLApi.h"
 #include "framework/gl/GLDevice.h"
+#include "framework/gl/GLTexture.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
 #include "scene/SceneStorage.h"
@@ -44,6 +48,23 @@ class TCheckDisplay final : public scene::TFrameDisplay {
 
  private:
   framework::TGLDevice& device_;
+};
+
+// A texture of one texel, which the frame modulates its lit colours by.
+class TOneTexel final : public scene::TTextureSource {
+ public:
+  explicit TOneTexel(const unsigned char (&rgba)[4]) {
+    glGenTextures(1, &surface_.name);
+    glBindTexture(GL_TEXTURE_2D, surface_.name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+  scene::TTextureSurface* AcquireSurface() override { return &surface_; }
+  void ReleaseSurface(scene::TTextureSurface*) override {}
+
+ private:
+  scene::TTextureSurface surface_;
 };
 
 std::uint32_t Clock;
@@ -107,6 +128,7 @@ int main(int argc, char** argv) {
   auto geometry = std::make_unique<TGeometry>();
   scene::InitializeSurface(device, Width, Height, geometry->sky, geometry->terrain,
                            geometry->indices);
+  TOneTexel terrainTexel({255, 255, 255, 255}), skyTexel({0, 255, 0, 255});
   GLuint query = 0;
   glGenQueries(1, &query);
 
@@ -116,7 +138,7 @@ int main(int argc, char** argv) {
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glBeginQuery(GL_SAMPLES_PASSED, query);
-    scene::DrawFrame(frames, nullptr, nullptr, geometry->sky, geometry->terrain, geometry->indices,
+    scene::DrawFrame(frames, &terrainTexel, &skyTexel, geometry->sky, geometry->terrain, geometry->indices,
                      ReadClock);
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint samples = 0;
