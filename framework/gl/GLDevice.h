@@ -21,6 +21,7 @@
 // (cleared if asked, and with the depth, never used), or examining any GL result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
