@@ -115,16 +115,42 @@ const std::vector<std::uint32_t>& TNearestFirst::Order(const scene::D3DMATRIX& w
                                                        const scene::D3DMATRIX& view,
                                                        const TTriangleDraw& draw) {
   const std::uint32_t triangles = draw.strip || draw.indices == nullptr ? 0 : draw.indexCount / 3;
+  const scene::D3DMATRIX m = Multiply(world, view);
+  // Where w does not depend on the position, the view depth is a
+  // direction's dot product plus an offset.
+  const bool affine = m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 > 0.0f;
+  const float direction[3] = {m._13, m._23, m._33};
+  const bool sameDraw = draw.vertices == last_.vertices && draw.vertexCount == last_.vertexCount &&
+                        draw.stride == last_.stride && draw.indices == last_.indices &&
+                        draw.indexCount == last_.indexCount && order_.size() == triangles;
+  if (affine && sameDraw) {
+    double dot = 0, a = 0, b = 0;
+    for (int i = 0; i < 3; ++i) {
+      dot += static_cast<double>(direction[i]) * direction_[i];
+      a += static_cast<double>(direction[i]) * direction[i];
+      b += static_cast<double>(direction_[i]) * direction_[i];
+    }
+    if (a > 0 && b > 0 && dot > 0 && dot * dot >= a * b * std::cos(ReuseAngle) * std::cos(ReuseAngle)) {
+      sorted_ = false;
+      return order_;
+    }
+  }
+  sorted_ = true;
+  last_ = draw;
+  std::copy(direction, direction + 3, direction_);
   order_.resize(triangles);
   for (std::uint32_t t = 0; t < triangles; ++t) order_[t] = t;
   if (triangles < 2 || !VerticesInRange(draw)) return order_;
 
   // The view depth z / w of every vertex under "world, then view".
-  const scene::D3DMATRIX m = Multiply(world, view);
   vertexDepth_.resize(draw.vertexCount);
   for (std::uint32_t v = 0; v < draw.vertexCount; ++v) {
     const float* p = PositionOf(draw, v);
     const float z = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
+    if (affine) {
+      vertexDepth_[v] = z;
+      continue;
+    }
     const float w = p[0] * m._14 + p[1] * m._24 + p[2] * m._34 + m._44;
     vertexDepth_[v] = w > 0.0f ? z / w : HUGE_VALF;
   }

@@ -41,15 +41,25 @@ class TNearestFirst {
   // then view", nearest first: a stable counting sort over DepthSteps
   // steps between the nearest and the farthest, so that a frame costs a
   // few passes over the vertices and allocates nothing once it has grown.
+  // The order of the last call stands while the same draw is seen along a
+  // direction less than ReuseAngle from the one it was sorted for (a
+  // depth's offset moves every triangle alike): any order gives the same
+  // picture, and one a few degrees old shades about as few fragments.
   const std::vector<std::uint32_t>& Order(const scene::D3DMATRIX& world,
                                           const scene::D3DMATRIX& view,
                                           const TTriangleDraw& draw);
+  // Whether the last call to Order sorted anew.
+  bool Sorted() const { return sorted_; }
   // The draw's indices with its triangles in the order Order gave.
   const std::vector<std::uint16_t>& Indices(const TTriangleDraw& draw);
 
   static constexpr std::uint32_t DepthSteps = 1024;
+  static constexpr double ReuseAngle = 0.1;  // radians, about 5.7 degrees
 
  private:
+  TTriangleDraw last_;
+  float direction_[3] = {0, 0, 0};  // of the view depth the order was sorted by
+  bool sorted_ = false;
   std::vector<float> vertexDepth_;
   std::vector<float> triangleDepth_;
   std::vector<std::uint32_t> steps_;

@@ -18,10 +18,13 @@ TGLES2Device::TGLES2Device(bool cuts)
   vertexBuffer_ = MakeBuffer();
   colourBuffer_ = MakeBuffer();
   indexBuffer_ = MakeBuffer();
+  cornerOrderBuffer_ = MakeBuffer();
 }
 
 TGLES2Device::~TGLES2Device() {
-  for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_}) DeleteBuffer(buffer);
+  for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_, cornerOrderBuffer_}) {
+    DeleteBuffer(buffer);
+  }
   for (const TCornerSet& set : cornerSets_) DeleteBuffer(set.buffer);
 }
 
@@ -291,16 +294,18 @@ void TGLES2Device::DrawCorners(const TTexelDraw& draw, const TDraw& made) {
   // Nearest first: the corners of each triangle in the order found, where
   // every triangle has its corners and their numbers fit the indices.
   if (made.nearestFirst && cornerCount == 3 * made.order.size() && cornerCount <= 0x10000) {
-    cornerOrder_.resize(cornerCount);
-    for (std::size_t n = 0; n < made.order.size(); ++n) {
-      for (std::uint32_t k = 0; k < 3; ++k) {
-        cornerOrder_[3 * n + k] = static_cast<std::uint16_t>(3 * made.order[n] + k);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cornerOrderBuffer_);
+    if (made.sortedAnew || cornerOrder_.size() != cornerCount) {
+      cornerOrder_.resize(cornerCount);
+      for (std::size_t n = 0; n < made.order.size(); ++n) {
+        for (std::uint32_t k = 0; k < 3; ++k) {
+          cornerOrder_[3 * n + k] = static_cast<std::uint16_t>(3 * made.order[n] + k);
+        }
       }
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(cornerOrder_.size() * sizeof(std::uint16_t)),
+                   cornerOrder_.data(), GL_DYNAMIC_DRAW);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(cornerOrder_.size() * sizeof(std::uint16_t)),
-                 cornerOrder_.data(), GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornerCount), GL_UNSIGNED_SHORT, nullptr);
     return;
   }
@@ -351,7 +356,10 @@ void TGLES2Device::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
   triangles.indices = indices;
   triangles.indexCount = indices != nullptr ? indexCount : 0;
   draw.nearestFirst = cuts_ && zBuffer_ && mode == GL_TRIANGLES && indices != nullptr;
-  if (draw.nearestFirst) draw.order = nearestFirst_.Order(world_, view_, triangles);
+  if (draw.nearestFirst) {
+    draw.order = nearestFirst_.Order(world_, view_, triangles);
+    draw.sortedAnew = nearestFirst_.Sorted();
+  }
   if (!clear_.Held()) {
     Make(draw, false);
     return;

@@ -92,6 +92,7 @@ class TGLES2Device final : public scene::TDirect3DDevice {
     const std::uint16_t* indices = nullptr;
     std::uint32_t indexCount = 0;
     bool nearestFirst = false;
+    bool sortedAnew = false;  // the order differs from the last one
     std::vector<std::uint32_t> order;
     std::vector<float> colours;
     std::uint32_t cull = 0;
@@ -155,7 +156,10 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   TClearPlan clear_;
   TNearestFirst nearestFirst_;
   TCoverTest coverTest_;
-  std::vector<std::uint16_t> cornerOrder_;  // the corners of a draw nearest first
+  // The corners of a draw nearest first, and their buffer, made again when
+  // the order is sorted anew.
+  std::vector<std::uint16_t> cornerOrder_;
+  GLuint cornerOrderBuffer_ = 0;
 };
 
 }  // namespace framework
