@@ -2,7 +2,10 @@
 """Cost benchmark: what the installed quellmoor hack costs the machine at its
 defaults, beside four of Debian's own GL hacks (gears, moebiusgears,
 dymaxionmap, squirtorus from xscreensaver-gl), on one private Xvfb at
-1024x768 with Mesa's llvmpipe.
+1024x768 with Mesa's llvmpipe. The same installed hack runs a second time
+as `quellmoor-plain`, with QUELLMOOR_PLAIN_FRAMES=1: each frame drawn as the
+scene asks, without the GL device's cuts, so that the run shows what the
+cuts save beside the peers in the same minutes.
 
 Each hack runs as the daemon runs it, `--root` and nothing else, so each at
 its own default delay. A round runs the five one after another, the order
@@ -14,8 +17,9 @@ left out (start-up, shader compiles), then over the measured seconds:
   - CPU seconds per second: the process's user and system time, all its
     threads (llvmpipe's drawing threads included), from /proc/PID/stat;
   - CPU milliseconds per frame: the one divided by the other.
-It prints each run, then each hack's median over the rounds, and the median
-of the four peers' CPU seconds per second. It asserts nothing.
+It prints each run, then each hack's median over the rounds, the median of
+the four peers' CPU seconds per second, and quellmoor's against gears'. It
+asserts nothing.
 
     tools/cost_bench.py [--build BUILD] [--rounds N] [--seconds S]
 
@@ -41,6 +45,9 @@ from harness.process import START_TIMEOUT, kill_group, wait_until  # noqa: E402
 
 PEERS_DIR = "/usr/libexec/xscreensaver"
 PEERS = ("gears", "moebiusgears", "dymaxionmap", "squirtorus")
+# The hack once more, drawing as the scene asks (no cuts).
+PLAIN = "quellmoor-plain"
+PLAIN_ENV = {"QUELLMOOR_PLAIN_FRAMES": "1"}
 WARM_UP_SECONDS = 3.0
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -52,12 +59,12 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def measure(display, directory, program, seconds):
+def measure(display, directory, program, seconds, extra_env=None):
     """Runs `program --root` for the warm-up and `seconds` more; gives
     (frames per second, CPU seconds per second)."""
     hud = tempfile.mkdtemp(prefix="hud-", dir=directory)
     env = dict(os.environ, DISPLAY=display, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
-               GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1")
+               GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1", **(extra_env or {}))
     env.pop("XSCREENSAVER_WINDOW", None)
     with open(os.path.join(directory, os.path.basename(program) + ".log"), "a") as log:
         process = subprocess.Popen([program, "--root"], env=env, stdin=subprocess.DEVNULL,
@@ -110,6 +117,7 @@ def main():
 
     with XServer("cost_bench") as x:
         hacks = {"quellmoor": install(build, os.path.join(x.dir, "prefix"))}
+        hacks[PLAIN] = hacks["quellmoor"]
         hacks.update((p, os.path.join(PEERS_DIR, p)) for p in PEERS)
         names = list(hacks)
         print(f"1024x768 Xvfb, llvmpipe, {os.cpu_count()} cores; {args.rounds} rounds, "
@@ -118,9 +126,10 @@ def main():
         for round_ in range(args.rounds):
             order = names[round_ % len(names):] + names[:round_ % len(names)]
             for name in order:
-                fps, load = measure(x.display, x.dir, hacks[name], args.seconds)
+                fps, load = measure(x.display, x.dir, hacks[name], args.seconds,
+                                    PLAIN_ENV if name == PLAIN else None)
                 results[name].append((fps, load))
-                print(f"round {round_ + 1}: {name:13} {fps:6.1f} fps {load:5.2f} CPU s/s "
+                print(f"round {round_ + 1}: {name:15} {fps:6.1f} fps {load:5.2f} CPU s/s "
                       f"{1000 * load / fps if fps else float('nan'):6.1f} CPU ms/frame", flush=True)
                 wipe(x.display)
 
@@ -133,8 +142,12 @@ def main():
         per_frame = statistics.median(1000 * r[1] / r[0] for r in results[name] if r[0])
         print(f"| {name} | {fps:.1f} | {load:.2f} | {per_frame:.1f} |")
     peers = statistics.median(statistics.median(r[1] for r in results[p]) for p in PEERS)
+    ours = statistics.median(r[1] for r in results["quellmoor"])
+    gears = statistics.median(r[1] for r in results["gears"])
     print(f"\nmedian of the four peers' CPU s per s: {peers:.2f}; "
-          f"quellmoor: {statistics.median(r[1] for r in results['quellmoor']):.2f}")
+          f"quellmoor: {ours:.2f} ({ours / gears:.2f} x gears' {gears:.2f}); "
+          f"{PLAIN}: {statistics.median(r[1] for r in results[PLAIN]):.2f}; load average "
+          f"{' '.join(f'{v:.1f}' for v in os.getloadavg())}")
 
 
 if __name__ == "__main__":

@@ -80,10 +80,17 @@ bool HasExtension(const char* extensions, const char* name) {
   return false;
 }
 
+// QUELLMOOR_PLAIN_FRAMES=1 (a test and benchmark hook): each clear and
+// draw made as the scene asks, without the device's cuts.
+bool PlainFrames() {
+  const char* plain = std::getenv("QUELLMOOR_PLAIN_FRAMES");
+  return plain != nullptr && std::strcmp(plain, "1") == 0;
+}
+
 }  // namespace
 
 TGLXDisplay::TGLXDisplay(const THackOptions& options)
-    : gl_(framework::MakeSystemGL()), device_(*gl_) {
+    : gl_(framework::MakeSystemGL()), device_(*gl_, !PlainFrames()) {
   display_ = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
   if (display_ == nullptr) {
     throw EHackError("cannot open the X display " +

@@ -21,6 +21,7 @@ std::uint32_t PrimitiveCount(GLenum mode, std::uint32_t count) {
 }
 
 void TGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
+  MakeHeld();
   zBuffer_ = zBuffer;
   world_ = view_ = projection_ = Identity();
   viewport_ = scene::D3DVIEWPORT7{0, 0, surfaceWidth, surfaceHeight, 0.0f, 1.0f};
@@ -40,6 +41,7 @@ void TGLDevice::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, b
   gl_.ShadeModel(GL_SMOOTH);
   gl_.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   gl_.Disable(GL_TEXTURE_2D);
+  texture_ = 0;
   gl_.EnableClientState(GL_VERTEX_ARRAY);
   gl_.EnableClientState(GL_COLOR_ARRAY);
 }
@@ -50,6 +52,7 @@ void TGLDevice::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
 }
 
 void TGLDevice::SetViewport(const scene::D3DVIEWPORT7& viewport) {
+  MakeHeld();
   viewport_ = viewport;
   const TGLRect rect = GLViewportRect(viewport, surfaceHeight_);
   gl_.Viewport(rect.x, rect.y, rect.width, rect.height);
@@ -72,6 +75,7 @@ void TGLDevice::SetTransform(std::uint32_t state, const scene::D3DMATRIX& matrix
       LoadModelView();
       break;
     case scene::D3DTRANSFORMSTATE_PROJECTION:
+      MakeHeld();
       projection_ = matrix;
       LoadProjection();
       break;
@@ -86,26 +90,24 @@ void TGLDevice::LoadProjection() {
   gl_.LoadMatrixf(&projection._11);
 }
 
-void TGLDevice::LoadModelView() {
+void TGLDevice::LoadModelView() { LoadModelView(world_, view_); }
+
+void TGLDevice::LoadModelView(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view) {
   gl_.MatrixMode(GL_MODELVIEW);
-  gl_.LoadMatrixf(&view_._11);
-  gl_.MultMatrixf(&world_._11);
+  gl_.LoadMatrixf(&view._11);
+  gl_.MultMatrixf(&world._11);
 }
 
 void TGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
   switch (state) {
     case scene::D3DRENDERSTATE_CULLMODE:
-      // Direct3D names the winding culled as seen on the screen; GL's
-      // window coordinates run upwards, which keeps the winding as seen.
-      if (value == scene::D3DCULL_NONE) {
-        gl_.Disable(GL_CULL_FACE);
-      } else if (value == D3DCULL_CW || value == D3DCULL_CCW) {
-        gl_.Enable(GL_CULL_FACE);
-        gl_.FrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
-        gl_.CullFace(GL_BACK);
+      if (value == scene::D3DCULL_NONE || value == D3DCULL_CW || value == D3DCULL_CCW) {
+        cull_ = value;
+        ApplyCull(value);
       }
       break;
     case scene::D3DRENDERSTATE_DITHERENABLE:
+      MakeHeld();
       if (value != 0) {
         gl_.Enable(GL_DITHER);
       } else {
@@ -120,6 +122,18 @@ void TGLDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
   }
 }
 
+void TGLDevice::ApplyCull(std::uint32_t value) {
+  // Direct3D names the winding culled as seen on the screen; GL's window
+  // coordinates run upwards, which keeps the winding as seen.
+  if (value == scene::D3DCULL_NONE) {
+    gl_.Disable(GL_CULL_FACE);
+  } else {
+    gl_.Enable(GL_CULL_FACE);
+    gl_.FrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
+    gl_.CullFace(GL_BACK);
+  }
+}
+
 void TGLDevice::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
   lighting_.SetLight(index, light);
 }
@@ -130,6 +144,30 @@ void TGLDevice::LightEnable(std::uint32_t index, std::uint32_t enable) {
 
 void TGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
                       scene::D3DCOLOR color, float z, std::uint32_t stencil) {
+  MakeHeld();
+  if (!cuts_) {
+    MakeClear(count, rects, flags, color, z, stencil);
+    return;
+  }
+  clear_.Hold(count, rects, flags, color, z, stencil, viewport_, zBuffer_);
+}
+
+void TGLDevice::MakeHeld() {
+  if (!clear_.Held()) return;
+  clear_.Made();
+  const std::vector<scene::D3DRECT>& rects = clear_.Rects();
+  MakeClear(static_cast<std::uint32_t>(rects.size()), rects.empty() ? nullptr : rects.data(),
+            clear_.Flags(), clear_.Colour(), clear_.Z(), clear_.Stencil());
+  if (heldCount_ == 0) return;
+  for (std::size_t i = 0; i < heldCount_; ++i) Make(draws_[i], true);
+  heldCount_ = 0;
+  ApplyCull(cull_);
+  ApplyTexture(texture_);
+  LoadModelView();
+}
+
+void TGLDevice::MakeClear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+                          scene::D3DCOLOR color, float z, std::uint32_t stencil) {
   GLbitfield mask = 0;
   if (flags & scene::D3DCLEAR_TARGET) {
     const scene::D3DCOLORVALUE c = ColorValue(color);
@@ -164,31 +202,87 @@ void TGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uin
 
 void TGLDevice::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
   if (stage != 0) return;
-  if (texture == nullptr) {
+  texture_ = texture != nullptr ? texture->name : 0;
+  ApplyTexture(texture_);
+}
+
+void TGLDevice::ApplyTexture(GLuint name) {
+  if (name == 0) {
     gl_.Disable(GL_TEXTURE_2D);
     return;
   }
   gl_.Enable(GL_TEXTURE_2D);
-  gl_.BindTexture(GL_TEXTURE_2D, texture->name);
+  gl_.BindTexture(GL_TEXTURE_2D, name);
 }
 
-bool TGLDevice::PrepareVertices(std::uint32_t fvf, const void* vertices,
-                                std::uint32_t vertexCount) {
+void TGLDevice::Submit(GLenum mode, std::uint32_t fvf, const void* vertices,
+                       std::uint32_t vertexCount, const std::uint16_t* indices,
+                       std::uint32_t indexCount) {
   const TVertexLayout layout = VertexLayoutOf(fvf);
-  if (!layout.supported || vertices == nullptr) return false;
-  if (colours_.size() < 4u * vertexCount) colours_.resize(4u * vertexCount);
-  lighting_.Light(world_, view_, layout, vertices, vertexCount, colours_.data());
+  if (!layout.supported || vertices == nullptr) return;
+  const std::size_t slot = clear_.Held() ? heldCount_ : 0;
+  if (draws_.size() <= slot) draws_.resize(slot + 1);
+  TDraw& draw = draws_[slot];
+  draw.mode = mode;
+  draw.layout = layout;
+  draw.vertices = vertices;
+  draw.vertexCount = vertexCount;
+  draw.indices = indices;
+  draw.indexCount = indexCount;
+  draw.cull = cull_;
+  draw.texture = texture_;
+  draw.world = world_;
+  draw.view = view_;
+  if (draw.colours.size() < 4u * vertexCount) draw.colours.resize(4u * vertexCount);
+  lighting_.Light(world_, view_, layout, vertices, vertexCount, draw.colours.data());
 
-  const auto* bytes = static_cast<const unsigned char*>(vertices);
+  TTriangleDraw triangles;
+  triangles.strip = mode == GL_TRIANGLE_STRIP;
+  triangles.vertices = vertices;
+  triangles.vertexCount = vertexCount;
+  triangles.stride = layout.stride;
+  triangles.indices = indices;
+  triangles.indexCount = indexCount;
+  if (cuts_ && zBuffer_ && mode == GL_TRIANGLES && indices != nullptr) {
+    nearestFirst_.Order(world_, view_, triangles);
+    draw.sorted = nearestFirst_.Indices(triangles);
+    draw.indices = draw.sorted.data();
+  }
+  if (!clear_.Held()) {
+    Make(draw, false);
+    return;
+  }
+  if (clear_.ColourInQuestion() && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP)) {
+    clear_.Drawn(coverTest_.Covers(world_, view_, projection_, triangles),
+                 cull_ == scene::D3DCULL_NONE);
+  }
+  ++heldCount_;
+}
+
+void TGLDevice::Make(const TDraw& draw, bool restate) {
+  if (restate) {
+    ApplyCull(draw.cull);
+    ApplyTexture(draw.texture);
+    LoadModelView(draw.world, draw.view);
+  }
+  const TVertexLayout& layout = draw.layout;
+  const auto* bytes = static_cast<const unsigned char*>(draw.vertices);
   gl_.VertexPointer(3, GL_FLOAT, layout.stride, bytes);
-  gl_.ColorPointer(4, GL_FLOAT, 0, colours_.data());
+  gl_.ColorPointer(4, GL_FLOAT, 0, draw.colours.data());
   if (layout.texCoord >= 0) {
     gl_.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl_.TexCoordPointer(2, GL_FLOAT, layout.stride, bytes + layout.texCoord);
   } else {
     gl_.DisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
-  return true;
+  if (draw.indices != nullptr) {
+    gl_.DrawElements(draw.mode, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_SHORT,
+                     draw.indices);
+    primitives_ += PrimitiveCount(draw.mode, draw.indexCount);
+  } else {
+    gl_.DrawArrays(draw.mode, 0, static_cast<GLsizei>(draw.vertexCount));
+    primitives_ += PrimitiveCount(draw.mode, draw.vertexCount);
+  }
 }
 
 void TGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
@@ -197,18 +291,14 @@ void TGLDevice::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
                                      std::uint32_t) {
   GLenum mode;
   if (!GLPrimitive(type, mode) || indices == nullptr) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
-  gl_.DrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
-  primitives_ += PrimitiveCount(mode, indexCount);
+  Submit(mode, fvf, vertices, vertexCount, indices, indexCount);
 }
 
 void TGLDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                               std::uint32_t vertexCount, std::uint32_t) {
   GLenum mode;
   if (!GLPrimitive(type, mode)) return;
-  if (!PrepareVertices(fvf, vertices, vertexCount)) return;
-  gl_.DrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
-  primitives_ += PrimitiveCount(mode, vertexCount);
+  Submit(mode, fvf, vertices, vertexCount, nullptr, 0);
 }
 
 }  // namespace framework

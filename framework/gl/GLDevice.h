@@ -9,17 +9,24 @@
 // Direct3D 7 lights them (TVertexLighting) and drawn as GL client arrays,
 // Gouraud-shaded, depth-tested less-or-equal, with stage 0's texture
 // modulated by the lit colour, point-sampled and repeated, or without a
-// texture when none is bound.
+// texture when none is bound. For fewer fragments and cleared bytes with the
+// same picture (FrameCuts.h): an indexed triangle list is drawn nearest
+// first where there is a depth buffer, and a clear is held back with the
+// draws after it until the scene ends (or a state the held draws depend on
+// changes), so that its colour is left out when one of them covers every
+// pixel of it (the sky sphere around the eye).
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
 // (cleared if asked, and with the depth, never used), or examining any GL result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "framework/gl/GLApi.h"
+#include "framework/fixedfunction/FrameCuts.h"
 #include "framework/fixedfunction/Primitives.h"
 #include "framework/fixedfunction/VertexLighting.h"
 #include "scene/Device.h"
@@ -28,7 +35,9 @@ namespace framework {
 
 class TGLDevice final : public scene::TDirect3DDevice {
  public:
-  explicit TGLDevice(TGLApi& gl) : gl_(gl) {}
+  // Without `cuts`, each clear and draw is made as the scene asks, when it
+  // asks (the tests' and benchmarks' picture and cost to compare with).
+  explicit TGLDevice(TGLApi& gl, bool cuts = true) : gl_(gl), cuts_(cuts) {}
 
   // Puts the context into Direct3D's default state for the states the scene
   // never sets: z-buffering on where there is a z-buffer, counter-clockwise
@@ -54,7 +63,7 @@ class TGLDevice final : public scene::TDirect3DDevice {
   void Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
              scene::D3DCOLOR color, float z, std::uint32_t stencil) override;
   void BeginScene() override {}
-  void EndScene() override {}
+  void EndScene() override { MakeHeld(); }
   void SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) override;
   void DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                             std::uint32_t vertexCount, const std::uint16_t* indices,
@@ -65,11 +74,39 @@ class TGLDevice final : public scene::TDirect3DDevice {
  private:
   void LoadProjection();
   void LoadModelView();
-  // Lights the vertices and points GL's arrays at them; false when the
-  // format is not one this device draws.
-  bool PrepareVertices(std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount);
+  // A draw with what it needs of the state to be made later: its own lit
+  // colours and, drawn nearest first, its own indices.
+  struct TDraw {
+    GLenum mode = 0;
+    TVertexLayout layout;
+    const void* vertices = nullptr;
+    std::uint32_t vertexCount = 0;
+    const std::uint16_t* indices = nullptr;  // the scene's, or `sorted`'s
+    std::uint32_t indexCount = 0;
+    std::vector<std::uint16_t> sorted;
+    std::vector<float> colours;
+    std::uint32_t cull = 0;
+    GLuint texture = 0;  // 0: none
+    scene::D3DMATRIX world{}, view{};
+  };
+  // Lights the vertices (and orders a list's triangles), then makes the
+  // draw, or holds it with the clear.
+  void Submit(GLenum mode, std::uint32_t fvf, const void* vertices, std::uint32_t vertexCount,
+              const std::uint16_t* indices, std::uint32_t indexCount);
+  // Makes the held clear and draws, in order; then the state is the
+  // scene's again.
+  void MakeHeld();
+  void MakeClear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+                 scene::D3DCOLOR color, float z, std::uint32_t stencil);
+  // Points GL's arrays at the draw's and draws; `restate` sets first the
+  // cull mode, texture and transforms it was submitted with.
+  void Make(const TDraw& draw, bool restate);
+  void ApplyCull(std::uint32_t value);
+  void ApplyTexture(GLuint name);
+  void LoadModelView(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view);
 
   TGLApi& gl_;
+  bool cuts_;
   std::uint32_t surfaceHeight_ = 0;
   bool zBuffer_ = false;
   scene::D3DVIEWPORT7 viewport_{};
@@ -77,9 +114,16 @@ class TGLDevice final : public scene::TDirect3DDevice {
   scene::D3DMATRIX view_{};
   scene::D3DMATRIX projection_{};
   TVertexLighting lighting_;
-  // The lit colours of the draw in hand; grows to the largest draw, then
-  // is reused, so frames allocate nothing.
-  std::vector<float> colours_;
+  std::uint32_t cull_ = 0;
+  GLuint texture_ = 0;
+  // The draws held with the clear (the first `heldCount_`), or in hand;
+  // each grows to the largest draw, then is reused, so frames allocate
+  // nothing.
+  std::vector<TDraw> draws_;
+  std::size_t heldCount_ = 0;
+  TClearPlan clear_;
+  TNearestFirst nearestFirst_;
+  TCoverTest coverTest_;
   std::uint64_t primitives_ = 0;
 };
 

@@ -12,15 +12,19 @@ namespace framework {
 
 QM_CHECK_GL_PRIMITIVES();
 
-TGLES2Device::TGLES2Device() : program_(std::make_unique<TGLES2Program>()) {
+TGLES2Device::TGLES2Device(bool cuts)
+    : program_(std::make_unique<TGLES2Program>()), cuts_(cuts) {
   cornerSets_.reserve(MaxCornerSets);
   vertexBuffer_ = MakeBuffer();
   colourBuffer_ = MakeBuffer();
   indexBuffer_ = MakeBuffer();
+  cornerOrderBuffer_ = MakeBuffer();
 }
 
 TGLES2Device::~TGLES2Device() {
-  for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_}) DeleteBuffer(buffer);
+  for (GLuint buffer : {vertexBuffer_, colourBuffer_, indexBuffer_, cornerOrderBuffer_}) {
+    DeleteBuffer(buffer);
+  }
   for (const TCornerSet& set : cornerSets_) DeleteBuffer(set.buffer);
 }
 
@@ -36,6 +40,7 @@ void TGLES2Device::DeleteBuffer(GLuint buffer) {
 }
 
 void TGLES2Device::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight, bool zBuffer) {
+  MakeHeld();
   zBuffer_ = zBuffer;
   world_ = view_ = projection_ = Identity();
   viewport_ = scene::D3DVIEWPORT7{0, 0, surfaceWidth, surfaceHeight, 0.0f, 1.0f};
@@ -53,6 +58,7 @@ void TGLES2Device::Reset(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight
   glDisable(GL_DITHER);
   glDisable(GL_BLEND);
   textured_ = false;
+  texture_ = 0;
   glActiveTexture(GL_TEXTURE0);
   glEnableVertexAttribArray(TGLES2Program::Position);
   glEnableVertexAttribArray(TGLES2Program::Colour);
@@ -64,6 +70,7 @@ void TGLES2Device::SetSurfaceSize(std::uint32_t, std::uint32_t height) {
 }
 
 void TGLES2Device::SetViewport(const scene::D3DVIEWPORT7& viewport) {
+  MakeHeld();
   viewport_ = viewport;
   const TGLRect rect = GLViewportRect(viewport, surfaceHeight_);
   glViewport(rect.x, rect.y, rect.width, rect.height);
@@ -80,6 +87,7 @@ void TGLES2Device::SetTransform(std::uint32_t state, const scene::D3DMATRIX& mat
     case scene::D3DTRANSFORMSTATE_WORLD: world_ = matrix; break;
     case scene::D3DTRANSFORMSTATE_VIEW: view_ = matrix; break;
     case scene::D3DTRANSFORMSTATE_PROJECTION:
+      MakeHeld();
       projection_ = matrix;
       LoadProjection();
       break;
@@ -95,17 +103,13 @@ void TGLES2Device::LoadProjection() {
 void TGLES2Device::SetRenderState(std::uint32_t state, std::uint32_t value) {
   switch (state) {
     case scene::D3DRENDERSTATE_CULLMODE:
-      // Direct3D names the winding culled as seen on the screen; GL's
-      // window coordinates run upwards, which keeps the winding as seen.
-      if (value == scene::D3DCULL_NONE) {
-        glDisable(GL_CULL_FACE);
-      } else if (value == D3DCULL_CW || value == D3DCULL_CCW) {
-        glEnable(GL_CULL_FACE);
-        glFrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
-        glCullFace(GL_BACK);
+      if (value == scene::D3DCULL_NONE || value == D3DCULL_CW || value == D3DCULL_CCW) {
+        cull_ = value;
+        ApplyCull(value);
       }
       break;
     case scene::D3DRENDERSTATE_DITHERENABLE:
+      MakeHeld();
       if (value != 0) {
         glEnable(GL_DITHER);
       } else {
@@ -120,6 +124,18 @@ void TGLES2Device::SetRenderState(std::uint32_t state, std::uint32_t value) {
   }
 }
 
+void TGLES2Device::ApplyCull(std::uint32_t value) {
+  // Direct3D names the winding culled as seen on the screen; GL's window
+  // coordinates run upwards, which keeps the winding as seen.
+  if (value == scene::D3DCULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(value == D3DCULL_CW ? GL_CCW : GL_CW);
+    glCullFace(GL_BACK);
+  }
+}
+
 void TGLES2Device::SetLight(std::uint32_t index, const scene::D3DLIGHT7& light) {
   lighting_.SetLight(index, light);
 }
@@ -130,6 +146,30 @@ void TGLES2Device::LightEnable(std::uint32_t index, std::uint32_t enable) {
 
 void TGLES2Device::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
                          scene::D3DCOLOR color, float z, std::uint32_t stencil) {
+  MakeHeld();
+  if (!cuts_) {
+    MakeClear(count, rects, flags, color, z, stencil);
+    return;
+  }
+  clear_.Hold(count, rects, flags, color, z, stencil, viewport_, zBuffer_);
+}
+
+void TGLES2Device::MakeHeld() {
+  if (!clear_.Held()) return;
+  clear_.Made();
+  const std::vector<scene::D3DRECT>& rects = clear_.Rects();
+  MakeClear(static_cast<std::uint32_t>(rects.size()), rects.empty() ? nullptr : rects.data(),
+            clear_.Flags(), clear_.Colour(), clear_.Z(), clear_.Stencil());
+  if (heldCount_ == 0) return;
+  for (std::size_t i = 0; i < heldCount_; ++i) Make(draws_[i], true);
+  heldCount_ = 0;
+  ApplyCull(cull_);
+  ApplyTexture(textured_, texture_);
+}
+
+void TGLES2Device::MakeClear(std::uint32_t count, const scene::D3DRECT* rects,
+                             std::uint32_t flags, scene::D3DCOLOR color, float z,
+                             std::uint32_t stencil) {
   GLbitfield mask = 0;
   if (flags & scene::D3DCLEAR_TARGET) {
     const scene::D3DCOLORVALUE c = ColorValue(color);
@@ -157,38 +197,17 @@ void TGLES2Device::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::
 void TGLES2Device::SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) {
   if (stage != 0) return;
   textured_ = texture != nullptr;
-  if (textured_) glBindTexture(GL_TEXTURE_2D, texture->name);
+  if (textured_) texture_ = texture->name;
+  ApplyTexture(textured_, texture_);
 }
 
-bool TGLES2Device::PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
-                                   std::uint32_t vertexCount, TVertexLayout& layout) {
-  layout = VertexLayoutOf(fvf);
-  if (!layout.supported || vertices == nullptr) return false;
-  if (colours_.size() < 4u * vertexCount) colours_.resize(4u * vertexCount);
-  lighting_.Light(world_, view_, layout, vertices, vertexCount, colours_.data());
-
-  // "world, then view", as the lighting and the native device take it.
-  const scene::D3DMATRIX modelView = Multiply(world_, view_);
-  program_->SetModelView(&modelView._11);
-  // The shaders take the texture coordinates from the corners' planes, so
-  // only what is drawn corner by corner is textured.
-  const bool textured = TexturedTriangles(mode, layout);
-  program_->SetTextured(textured);
-  if (textured) {
-    const TGLRect rect = GLViewportRect(viewport_, surfaceHeight_);
-    const float window[4] = {static_cast<float>(rect.width / 2.0),
-                             static_cast<float>(rect.height / 2.0),
-                             static_cast<float>(rect.x + rect.width / 2.0),
-                             static_cast<float>(rect.y + rect.height / 2.0)};
-    const scene::D3DMATRIX clip = Multiply(modelView, GLProjection(projection_, viewport_));
-    program_->SetCorners(&clip._11, window);
-  }
-  return true;
+void TGLES2Device::ApplyTexture(bool textured, GLuint name) {
+  if (textured) glBindTexture(GL_TEXTURE_2D, name);
 }
 
 void TGLES2Device::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
                                 int stride, const std::uint16_t* indices,
-                                std::uint32_t indexCount) {
+                                std::uint32_t indexCount, const float* colours) {
   CornerAttributes(false);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
@@ -196,7 +215,7 @@ void TGLES2Device::DrawVertices(GLenum mode, const void* vertices, std::uint32_t
   glVertexAttribPointer(TGLES2Program::Position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * 4 * sizeof(float),
-               colours_.data(), GL_STREAM_DRAW);
+               colours, GL_STREAM_DRAW);
   glVertexAttribPointer(TGLES2Program::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
   if (indices == nullptr) {
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
@@ -238,7 +257,7 @@ TGLES2Device::TCornerSet& TGLES2Device::CornersOf(const TTexelDraw& draw) {
   return set;
 }
 
-void TGLES2Device::DrawCorners(const TTexelDraw& draw) {
+void TGLES2Device::DrawCorners(const TTexelDraw& draw, const TDraw& made) {
   TCornerSet& set = CornersOf(draw);
   glBindBuffer(GL_ARRAY_BUFFER, set.buffer);
   if (!set.corners.MadeOf(draw)) {
@@ -266,12 +285,31 @@ void TGLES2Device::DrawCorners(const TTexelDraw& draw) {
   glVertexAttribPointer(TGLES2Program::Texel2, 2, GL_FLOAT, GL_FALSE, stride,
                         at(offsetof(TTexelCorner, texel[2])));
 
-  const std::vector<float>& colours = set.corners.CornerColours(colours_.data());
+  const std::vector<float>& colours = set.corners.CornerColours(made.colours.data());
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(colours.size() * sizeof(float)),
                colours.data(), GL_STREAM_DRAW);
   glVertexAttribPointer(TGLES2Program::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(colours.size() / 4));
+  const std::size_t cornerCount = colours.size() / 4;
+  // Nearest first: the corners of each triangle in the order found, where
+  // every triangle has its corners and their numbers fit the indices.
+  if (made.nearestFirst && cornerCount == 3 * made.order.size() && cornerCount <= 0x10000) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cornerOrderBuffer_);
+    if (made.sortedAnew || cornerOrder_.size() != cornerCount) {
+      cornerOrder_.resize(cornerCount);
+      for (std::size_t n = 0; n < made.order.size(); ++n) {
+        for (std::uint32_t k = 0; k < 3; ++k) {
+          cornerOrder_[3 * n + k] = static_cast<std::uint16_t>(3 * made.order[n] + k);
+        }
+      }
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(cornerOrder_.size() * sizeof(std::uint16_t)),
+                   cornerOrder_.data(), GL_DYNAMIC_DRAW);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornerCount), GL_UNSIGNED_SHORT, nullptr);
+    return;
+  }
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(cornerCount));
 }
 
 void TGLES2Device::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf,
@@ -290,27 +328,85 @@ void TGLES2Device::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
                         std::uint32_t vertexCount, const std::uint16_t* indices,
                         std::uint32_t indexCount) {
   GLenum mode;
-  TVertexLayout layout;
   if (!GLPrimitive(type, mode)) return;
-  if (!PrepareVertices(mode, fvf, vertices, vertexCount, layout)) return;
-  if (!TexturedTriangles(mode, layout)) {
-    DrawVertices(mode, vertices, vertexCount, layout.stride, indices, indexCount);
-    return;
-  }
-  TTexelDraw draw;
-  draw.strip = mode == GL_TRIANGLE_STRIP;
+  const TVertexLayout layout = VertexLayoutOf(fvf);
+  if (!layout.supported || vertices == nullptr) return;
+  const std::size_t slot = clear_.Held() ? heldCount_ : 0;
+  if (draws_.size() <= slot) draws_.resize(slot + 1);
+  TDraw& draw = draws_[slot];
+  draw.mode = mode;
+  draw.layout = layout;
   draw.vertices = vertices;
   draw.vertexCount = vertexCount;
-  draw.stride = layout.stride;
-  draw.texCoord = layout.texCoord;
   draw.indices = indices;
   draw.indexCount = indexCount;
-  DrawCorners(draw);
+  draw.cull = cull_;
+  draw.textured = textured_;
+  draw.texture = texture_;
+  draw.world = world_;
+  draw.view = view_;
+  if (draw.colours.size() < 4u * vertexCount) draw.colours.resize(4u * vertexCount);
+  lighting_.Light(world_, view_, layout, vertices, vertexCount, draw.colours.data());
+
+  TTriangleDraw triangles;
+  triangles.strip = mode == GL_TRIANGLE_STRIP;
+  triangles.vertices = vertices;
+  triangles.vertexCount = vertexCount;
+  triangles.stride = layout.stride;
+  triangles.indices = indices;
+  triangles.indexCount = indices != nullptr ? indexCount : 0;
+  draw.nearestFirst = cuts_ && zBuffer_ && mode == GL_TRIANGLES && indices != nullptr;
+  if (draw.nearestFirst) {
+    draw.order = nearestFirst_.Order(world_, view_, triangles);
+    draw.sortedAnew = nearestFirst_.Sorted();
+  }
+  if (!clear_.Held()) {
+    Make(draw, false);
+    return;
+  }
+  if (clear_.ColourInQuestion() && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP)) {
+    clear_.Drawn(coverTest_.Covers(world_, view_, projection_, triangles),
+                 cull_ == scene::D3DCULL_NONE);
+  }
+  ++heldCount_;
 }
 
-bool TGLES2Device::TexturedTriangles(GLenum mode, const TVertexLayout& layout) const {
-  return textured_ && layout.texCoord >= 0 &&
-         (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
+void TGLES2Device::Make(const TDraw& made, bool restate) {
+  if (restate) {
+    ApplyCull(made.cull);
+    ApplyTexture(made.textured, made.texture);
+  }
+  // "world, then view", as the lighting and the native device take it.
+  const scene::D3DMATRIX modelView = Multiply(made.world, made.view);
+  program_->SetModelView(&modelView._11);
+  // The shaders take the texture coordinates from the corners' planes, so
+  // only what is drawn corner by corner is textured.
+  const bool textured = made.textured && made.layout.texCoord >= 0 &&
+                        (made.mode == GL_TRIANGLES || made.mode == GL_TRIANGLE_STRIP);
+  program_->SetTextured(textured);
+  if (!textured) {
+    DrawVertices(made.mode, made.vertices, made.vertexCount, made.layout.stride, made.indices,
+                 made.indexCount, made.colours.data());
+    return;
+  }
+  const TGLRect rect = GLViewportRect(viewport_, surfaceHeight_);
+  const float window[4] = {static_cast<float>(rect.width / 2.0),
+                           static_cast<float>(rect.height / 2.0),
+                           static_cast<float>(rect.x + rect.width / 2.0),
+                           static_cast<float>(rect.y + rect.height / 2.0)};
+  const scene::D3DMATRIX clip = Multiply(modelView, GLProjection(projection_, viewport_));
+  program_->SetCorners(&clip._11, window);
+
+  TTexelDraw draw;
+  draw.strip = made.mode == GL_TRIANGLE_STRIP;
+  draw.vertices = made.vertices;
+  draw.vertexCount = made.vertexCount;
+  draw.stride = made.layout.stride;
+  draw.texCoord = made.layout.texCoord;
+  draw.indices = made.indices;
+  draw.indexCount = made.indexCount;
+  DrawCorners(draw, made);
 }
+
 
 }  // namespace framework

@@ -9,7 +9,11 @@
 // native device; draws from buffers, indexed or not, textured triangles
 // corner by corner with the planes of their texture coordinates (see
 // TTexelCorners), depth-tested less-or-equal, stage 0's texture modulated by
-// the lit colour.
+// the lit colour. The same cuts as the native device (FrameCuts.h): an
+// indexed triangle list drawn nearest first where there is a depth buffer
+// (its corners in that order, through an index buffer), and a clear held
+// back with the draws after it until the scene ends, its colour left out
+// when one of them covers every pixel of it.
 // Deliberately does not: texture stages other than 0, render states other
 // than cull mode, dithering and ambient, transformed (XYZRHW) vertices or
 // more than one texture coordinate pair (such draws are left out), stencil
@@ -24,6 +28,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/fixedfunction/FrameCuts.h"
+#include "framework/fixedfunction/Transforms.h"
 #include "framework/fixedfunction/VertexLighting.h"
 #include "framework/gles2/TexelPlanes.h"
 #include "scene/Device.h"
@@ -43,7 +49,9 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   // Makes the shaders and buffers in the current context. A device whose
   // context was lost is dropped and a new one made when the context is
   // back: what it made on the context went with it.
-  TGLES2Device();
+  // Without `cuts`, each clear and draw is made as the scene asks, when it
+  // asks.
+  explicit TGLES2Device(bool cuts = true);
   ~TGLES2Device() override;
   TGLES2Device(const TGLES2Device&) = delete;
   TGLES2Device& operator=(const TGLES2Device&) = delete;
@@ -63,7 +71,7 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   void Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
              scene::D3DCOLOR color, float z, std::uint32_t stencil) override;
   void BeginScene() override {}
-  void EndScene() override {}
+  void EndScene() override { MakeHeld(); }
   void SetTexture(std::uint32_t stage, scene::TTextureSurface* texture) override;
   void DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
                             std::uint32_t vertexCount, const std::uint16_t* indices,
@@ -73,17 +81,40 @@ class TGLES2Device final : public scene::TDirect3DDevice {
 
  private:
   void LoadProjection();
+  // A draw with what it needs of the state to be made later: its own lit
+  // colours and, for a list drawn nearest first, the order of its
+  // triangles.
+  struct TDraw {
+    GLenum mode = 0;
+    TVertexLayout layout;
+    const void* vertices = nullptr;
+    std::uint32_t vertexCount = 0;
+    const std::uint16_t* indices = nullptr;
+    std::uint32_t indexCount = 0;
+    bool nearestFirst = false;
+    bool sortedAnew = false;  // the order differs from the last one
+    std::vector<std::uint32_t> order;
+    std::vector<float> colours;
+    std::uint32_t cull = 0;
+    bool textured = false;
+    GLuint texture = 0;
+    scene::D3DMATRIX world{}, view{};
+  };
   // A draw of either kind: `indices` null for one of the vertices in turn.
+  // Lights the vertices (and orders a list's triangles), then makes the
+  // draw, or holds it with the clear.
   void Draw(std::uint32_t type, std::uint32_t fvf, const void* vertices,
             std::uint32_t vertexCount, const std::uint16_t* indices, std::uint32_t indexCount);
-  // Lights the vertices and sets the shaders' transforms, and for textured
-  // triangles transforms the positions for their corners; false when the
-  // format is not one this device draws.
-  bool PrepareVertices(GLenum mode, std::uint32_t fvf, const void* vertices,
-                       std::uint32_t vertexCount, TVertexLayout& layout);
-  // Textured triangles are drawn corner by corner (TTexelCorners), the
-  // rest from the vertices and their colours as they are.
-  bool TexturedTriangles(GLenum mode, const TVertexLayout& layout) const;
+  // Sets the shaders' transforms and draws; `restate` sets first the cull
+  // mode and texture the draw was made with.
+  void Make(const TDraw& draw, bool restate);
+  // Makes the held clear and draws, in order; then the state is the
+  // scene's again.
+  void MakeHeld();
+  void MakeClear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
+                 scene::D3DCOLOR color, float z, std::uint32_t stencil);
+  void ApplyCull(std::uint32_t value);
+  void ApplyTexture(bool textured, GLuint name);
   // The corners of textured triangles: a set for each place vertices are
   // drawn from, with its buffer, made again only when what it was made of
   // changed (see TTexelCorners); each draw loads only the lit colours.
@@ -95,12 +126,14 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   static GLuint MakeBuffer();
   static void DeleteBuffer(GLuint buffer);
   TCornerSet& CornersOf(const TTexelDraw& draw);
-  void DrawCorners(const TTexelDraw& draw);
+  void DrawCorners(const TTexelDraw& draw, const TDraw& made);
   void CornerAttributes(bool enable);
   void DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount, int stride,
-                    const std::uint16_t* indices, std::uint32_t indexCount);
+                    const std::uint16_t* indices, std::uint32_t indexCount,
+                    const float* colours);
 
   std::unique_ptr<TGLES2Program> program_;
+  bool cuts_;
   GLuint vertexBuffer_ = 0, colourBuffer_ = 0, indexBuffer_ = 0;
   std::uint32_t surfaceHeight_ = 0;
   bool zBuffer_ = false;
@@ -113,9 +146,20 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   std::vector<TCornerSet> cornerSets_;
   std::size_t nextCornerSet_ = 0;
   bool cornerAttributes_ = false;
-  // The lit colours of the draw in hand; grows to the largest draw, then
-  // is reused, so frames allocate nothing.
-  std::vector<float> colours_;
+  std::uint32_t cull_ = 0;
+  GLuint texture_ = 0;
+  // The draws held with the clear (the first `heldCount_`), or in hand;
+  // each grows to the largest draw, then is reused, so frames allocate
+  // nothing.
+  std::vector<TDraw> draws_;
+  std::size_t heldCount_ = 0;
+  TClearPlan clear_;
+  TNearestFirst nearestFirst_;
+  TCoverTest coverTest_;
+  // The corners of a draw nearest first, and their buffer, made again when
+  // the order is sorted anew.
+  std::vector<std::uint16_t> cornerOrder_;
+  GLuint cornerOrderBuffer_ = 0;
 };
 
 }  // namespace framework

@@ -30,8 +30,8 @@ bool SameBytes(const std::array<float, 16>& recorded, const scene::D3DMATRIX& m)
 // A GL display for scene::DrawFrame: the GL device on a recording GL.
 class TRecordingGLDisplay final : public scene::TFrameDisplay {
  public:
-  TRecordingGLDisplay(std::uint32_t w, std::uint32_t h, bool zBuffer)
-      : width(w), height(h), zBuffer(zBuffer) {
+  TRecordingGLDisplay(std::uint32_t w, std::uint32_t h, bool zBuffer, bool cuts = true)
+      : device(gl, cuts), width(w), height(h), zBuffer(zBuffer) {
     device.Reset(w, h, zBuffer);
   }
   bool CanDraw() override { return true; }
@@ -42,7 +42,7 @@ class TRecordingGLDisplay final : public scene::TFrameDisplay {
   void Flip() override { ++flips; }
 
   TRecordingGL gl;
-  framework::TGLDevice device{gl};
+  framework::TGLDevice device;
   std::uint32_t width, height;
   bool zBuffer;
   int flips = 0;
@@ -113,16 +113,37 @@ TEST_F(SceneOnGL, AFrameLoadsTheViewThenMultipliesTheWorldAsTheyLie) {
   EXPECT_EQ(display_.flips, 1);
 }
 
-TEST_F(SceneOnGL, AFrameClearsTheWholeSurfaceBlackAndFar) {
+TEST_F(SceneOnGL, AFrameClearsTheWholeSurfaceFarAndLeavesTheColourToTheSky) {
   display_.gl.Calls.clear();
   DrawAt(0);
   EXPECT_EQ(display_.gl.Of("Scissor").at(0)->args, (std::vector<double>{0, 0, 1024, 768}));
-  EXPECT_EQ(display_.gl.Of("ClearColor").at(0)->args, (std::vector<double>{0, 0, 0, 0}));
   EXPECT_EQ(display_.gl.Of("ClearDepth").at(0)->args, (std::vector<double>{1}));
   // The stencil, never used, goes with the depth: one fill of a shared buffer.
+  // The sky sphere around the eye covers every pixel: no colour is cleared.
   EXPECT_EQ(display_.gl.Of("Clear").at(0)->args,
-            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+            (std::vector<double>{GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+  EXPECT_TRUE(display_.gl.Of("ClearColor").empty());
   EXPECT_EQ(display_.gl.Of("ClearStencil").at(0)->args, (std::vector<double>{0}));
+  // The clear comes before the draws it was held with.
+  const auto names = display_.gl.Names();
+  EXPECT_LT(std::find(names.begin(), names.end(), "Clear") - names.begin(),
+            std::find(names.begin(), names.end(), "DrawElements") - names.begin());
+}
+
+TEST_F(SceneOnGL, PlainFramesClearTheWholeSurfaceBlackAndFarAsAsked) {
+  TRecordingGLDisplay plain(1024, 768, true, false);
+  TGeometry geometry;
+  scene::InitializeSurface(plain.device, 1024, 768, geometry.sky, geometry.terrain,
+                           geometry.indices);
+  plain.gl.Calls.clear();
+  testsupport::TFakeClock::Journal = nullptr;
+  testsupport::TFakeClock::Ticks = 0;
+  scene::DrawFrame(plain, nullptr, nullptr, geometry.sky, geometry.terrain, geometry.indices,
+                   testsupport::TFakeClock::Read);
+  EXPECT_EQ(plain.gl.Of("ClearColor").at(0)->args, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(plain.gl.Of("Clear").at(0)->args,
+            (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT}));
+  EXPECT_EQ(plain.gl.Of("DrawElements").at(0)->pointer, geometry.indices);
 }
 
 TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
@@ -134,7 +155,18 @@ TEST_F(SceneOnGL, AFrameDrawsTheTerrainListThenTheSkyStripFromTheirArrays) {
   ASSERT_EQ(arrays.size(), 1u);
   EXPECT_EQ(elements[0]->args,
             (std::vector<double>{GL_TRIANGLES, scene::TerrainIndexCount, GL_UNSIGNED_SHORT}));
-  EXPECT_EQ(elements[0]->pointer, geometry_->indices);
+  // The terrain's own triangles, in another order (nearest first).
+  const auto* drawn = static_cast<const std::uint16_t*>(elements[0]->pointer);
+  std::vector<std::array<std::uint16_t, 3>> asked, made;
+  for (std::uint32_t t = 0; t < scene::TerrainIndexCount / 3; ++t) {
+    asked.push_back({geometry_->indices[3 * t], geometry_->indices[3 * t + 1],
+                     geometry_->indices[3 * t + 2]});
+    made.push_back({drawn[3 * t], drawn[3 * t + 1], drawn[3 * t + 2]});
+  }
+  EXPECT_NE(asked, made);
+  std::sort(asked.begin(), asked.end());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(asked, made);
   EXPECT_EQ(arrays[0]->args, (std::vector<double>{GL_TRIANGLE_STRIP, 0, scene::SkyVertexCount}));
 
   const auto positions = display_.gl.Of("VertexPointer");
@@ -183,6 +215,8 @@ TEST(GLDeviceClear, WithoutAZBufferOnlyTheTargetIsCleared) {
   const scene::D3DRECT rect{0, 0, 640, 480};
   display.device.Clear(1, &rect, scene::D3DCLEAR_TARGET | scene::D3DCLEAR_ZBUFFER, 0xFF102030u,
                        1.0f, 0);
+  EXPECT_TRUE(display.gl.Of("Clear").empty());  // held until the scene ends
+  display.device.EndScene();
   EXPECT_TRUE(display.gl.Of("ClearDepth").empty());
   EXPECT_EQ(display.gl.Of("Clear").at(0)->args, (std::vector<double>{GL_COLOR_BUFFER_BIT}));
   const auto colour = display.gl.Of("ClearColor").at(0)->args;
