@@ -170,3 +170,119 @@ def computed_checksum(image):
     while total > 0xFFFF:
         total = (total & 0xFFFF) + (total >> 16)
     return total + len(image)
+
+
+# --- the compiler's protections, read from the code ---------------------------
+
+# DllCharacteristics of the optional header.
+TERMINAL_SERVER_AWARE = 0x8000
+GUARD_CF = 0x4000
+# The texts the stack protector's and the fortified calls' failure handlers
+# of GCC's libssp print.
+STACK_SMASHING_TEXT = b"*** stack smashing detected ***"
+BUFFER_OVERFLOW_TEXT = b"*** buffer overflow detected ***"
+_EXECUTE = 0x20000000
+
+
+def dll_characteristics(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<H", image, pe + 24 + 70)[0]
+
+
+class Code:
+    """The machine code of an x86-64 PE file, stripped or not: its functions
+    as the exception table (.pdata) lists them, and the direct calls and
+    RIP-relative address loads between them, found by their encodings."""
+
+    def __init__(self, image):
+        self.image = image
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+        optional = pe + 24
+        if struct.unpack_from("<H", image, optional)[0] != 0x20B:
+            raise AssertionError("not a 64-bit PE file")
+        directories = optional + 112
+        table = optional + optional_size
+        self.sections = []
+        for i in range(count):
+            at = table + 40 * i
+            vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, at + 8)
+            flags = struct.unpack_from("<I", image, at + 36)[0]
+            self.sections.append((vaddr, min(vsize, raw_size), raw_ptr, flags))
+        exception_rva, exception_size = struct.unpack_from("<II", image, directories + 3 * 8)
+        start = self.offset(exception_rva)
+        self.functions = sorted(struct.unpack_from("<II", image, start + 12 * i)
+                                for i in range(exception_size // 12))
+
+    def offset(self, rva):
+        for vaddr, size, raw, _ in self.sections:
+            if vaddr <= rva < vaddr + size:
+                return raw + rva - vaddr
+        raise AssertionError(f"RVA {rva:#x} is in no section")
+
+    def text_rva(self, text):
+        """The RVA of the first occurrence of bytes `text`, or None."""
+        for vaddr, size, raw, _ in self.sections:
+            found = self.image.find(text, raw, raw + size)
+            if found >= 0:
+                return vaddr + found - raw
+        return None
+
+    def function_at(self, rva):
+        """The start of the function holding `rva`, or None."""
+        for begin, end in self.functions:
+            if begin <= rva < end:
+                return begin
+        return None
+
+    def _code(self):
+        for vaddr, size, raw, flags in self.sections:
+            if flags & _EXECUTE:
+                yield vaddr, self.image[raw:raw + size]
+
+    def loads_of(self, target):
+        """The functions that load the address `target` (lea reg, [rip+d])."""
+        found = set()
+        for vaddr, code in self._code():
+            for i in range(len(code) - 7):
+                if code[i] in (0x48, 0x4C) and code[i + 1] == 0x8D and code[i + 2] & 0xC7 == 0x05:
+                    displacement = struct.unpack_from("<i", code, i + 3)[0]
+                    if vaddr + i + 7 + displacement == target:
+                        found.add(self.function_at(vaddr + i))
+        return found - {None}
+
+    def calls_to(self, target):
+        """The places that call `target` directly (call rel32)."""
+        found = []
+        for vaddr, code in self._code():
+            for i in range(len(code) - 5):
+                if code[i] == 0xE8:
+                    displacement = struct.unpack_from("<i", code, i + 1)[0]
+                    if vaddr + i + 5 + displacement == target:
+                        found.append(vaddr + i)
+        return found
+
+    def calls_to_text_user(self, text):
+        """The calls of the function(s) that print `text`."""
+        at = self.text_rva(text)
+        if at is None:
+            return []
+        return [call for f in self.loads_of(at) for call in self.calls_to(f)]
+
+
+def stack_protector_checks(image):
+    """How many places call the stack protector's failure handler
+    (__stack_chk_fail): one in every function the protector guards."""
+    return len(Code(image).calls_to_text_user(STACK_SMASHING_TEXT))
+
+
+def fortified_calls(image):
+    """How many places call a fortified C library function (__memcpy_chk,
+    ...): each calls the failure handler that prints the overflow text."""
+    code = Code(image)
+    at = code.text_rva(BUFFER_OVERFLOW_TEXT)
+    if at is None:
+        return 0
+    handlers = code.loads_of(at)
+    checked = {code.function_at(call) for h in handlers for call in code.calls_to(h)} - {None}
+    return sum(len(code.calls_to(f)) for f in checked - handlers)
