@@ -122,6 +122,29 @@ class DebianPackage(unittest.TestCase):
                 packaged = self.packaged(name)
                 self.assertEqual(gzip.decompress(packaged) if name.endswith(".gz") else packaged, data)
 
+    def test_hardening_check_passes_for_the_installed_and_the_packaged_hack(self):
+        # The hack cmake --install installs from tools/build.sh's build has
+        # Debian's hardening as the package's, built by debhelper, has.
+        installed = os.path.join(self.dir, "hardened")
+        rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
+               env=dict(os.environ, DESTDIR=installed))
+        # Control flow protection is asked of where the release's
+        # hardening=+all gives it (Debian 13's dpkg on amd64; not Debian 12's).
+        flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
+                               text=True, env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"),
+                               check=True).stdout
+        options = [] if "-fcf-protection" in flags else ["--nocfprotection"]
+        for what, path in (("installed", os.path.join(installed, HACK)),
+                           ("packaged", os.path.join(self.dir, "deb", HACK))):
+            with self.subTest(what):
+                done = subprocess.run(["hardening-check", *options, path], capture_output=True,
+                                      text=True, timeout=300)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                for feature in ("Position Independent Executable", "Stack protected",
+                                "Fortify Source functions", "Read-only relocations",
+                                "Immediate binding"):
+                    self.assertRegex(done.stdout, rf"{feature}: yes", done.stdout)
+
     def test_control_and_changelog_carry_the_version_and_the_commits_date(self):
         deb = rs.deb_path()
         self.assertEqual(rs.deb_field(deb, "Package"), "quellmoor")
