@@ -15,11 +15,11 @@ import unittest
 
 from harness.build import scr_path
 from harness.images import icon_file_images
-from harness.pe import (MAX_RELEASE_BYTES, RT_BITMAP, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA,
+from harness.pe import (MAX_OWN_BYTES, RT_BITMAP, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA,
                         RT_STRING, RT_VERSION, SYSTEM_DLLS, TERMINAL_SERVER_AWARE, computed_checksum,
-                        dll_characteristics, fortified_calls, only, pe_layout, read_resources,
-                        stack_protector_checks, stored_checksum, time_stamp, version_node,
-                        version_text)
+                        dll_characteristics, fortified_calls, only, own_code_bytes, pe_layout,
+                        read_resources, release_bytes_bound, stack_protector_checks,
+                        stored_checksum, time_stamp, version_node, version_text)
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RESOURCES = os.path.join(SOURCE_ROOT, "resources")
@@ -187,7 +187,12 @@ class ExecutableResources(unittest.TestCase):
         self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [],
                          f"no debugging sections in {sections}")
-        self.assertLessEqual(len(self.image), MAX_RELEASE_BYTES, "bytes")
+        own = own_code_bytes(os.path.dirname(os.path.dirname(scr_path())))
+        print(f"file {len(self.image)} bytes, own objects {own} bytes")
+        self.assertLessEqual(own, MAX_OWN_BYTES, "bytes of the product's own objects")
+        bound = release_bytes_bound()
+        if bound is not None:
+            self.assertLessEqual(len(self.image), bound, "bytes")
 
     def test_header_has_no_link_time_and_a_valid_checksum(self):
         # The same sources give the same file, and Windows accepts it in

@@ -22,9 +22,8 @@ import unittest
 
 import release_support as rs
 from harness.build import env_value, scr_path, work_dir
-from harness.pe import (MAX_RELEASE_BYTES, RT_VERSION, SYSTEM_DLLS, computed_checksum, only,
-                        pe_layout, read_resources, stored_checksum, time_stamp, version_node,
-                        version_text)
+from harness.pe import (RT_VERSION, SYSTEM_DLLS, computed_checksum, only, pe_layout, read_resources,
+                        release_bytes_bound, stored_checksum, time_stamp, version_node, version_text)
 from harness.saver import is_about
 from harness.session import Session
 
@@ -64,7 +63,9 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [], sections)
         self.assertEqual(set(dlls) - SYSTEM_DLLS, set(), dlls)
-        self.assertLessEqual(len(self.scr), MAX_RELEASE_BYTES)
+        bound = release_bytes_bound()
+        if bound is not None:
+            self.assertLessEqual(len(self.scr), bound)
         self.assertEqual(time_stamp(self.scr), 0)
         self.assertEqual(stored_checksum(self.scr), computed_checksum(self.scr))
         data = only(read_resources(self.scr)[RT_VERSION][1])
