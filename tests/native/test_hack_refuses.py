@@ -57,6 +57,7 @@ class Refuses(unittest.TestCase):
     def setUpClass(cls):
         cls.x = XServer("refuses").__enter__()
         cls.input_only = InputOnlyWindow(cls.x.display)
+        cls.window = cls.x.window(0, 0, 200, 100)
 
     @classmethod
     def tearDownClass(cls):
@@ -78,9 +79,11 @@ class Refuses(unittest.TestCase):
             ("screen above the last", ["-root", "-display", screen_of(x.display, "7")], None, "7"),
             ("InputOnly by -window-id", ["-window-id", input_only], None, "InputOnly"),
             ("InputOnly by XSCREENSAVER_WINDOW", ["-root"], input_only, "InputOnly"),
-            ("window id above 32 bits", ["-window-id", str(0x200001 + 2 ** 32)], None,
-             str(0x200001 + 2 ** 32)),
-            ("hexadecimal id above 32 bits", ["-window-id", "0x100000001"], None, "0x100000001"),
+            # Cut to 32 bits, each would name the test's window.
+            ("window id above 32 bits", ["-window-id", str(self.window.id + 2 ** 32)], None,
+             f"up to 32 bits): {self.window.id + 2 ** 32}"),
+            ("hexadecimal id above 32 bits", ["-window-id", hex(self.window.id + 2 ** 32)], None,
+             f"up to 32 bits): {hex(self.window.id + 2 ** 32)}"),
             ("window id with a blank and a sign", ["-window-id", " -1"], None, " -1"),
             ("window id with a plus", ["-window-id", "+42"], None, "+42"),
             ("window id with two prefixes", ["-window-id", "0x0x2a"], None, "0x0x2a"),
@@ -135,7 +138,9 @@ class Refuses(unittest.TestCase):
                         for size in sizes:
                             window.move_resize(0, 0, *size)
                             if size == huge:
-                                self.assertTrue(hack.keeps_running(SETTLE_SECONDS), hack.output())
+                                self.assertTrue(hack.keeps_running(SETTLE_SECONDS),
+                                                f"the hack ended at {size} (exit "
+                                                f"{hack.process.returncode}): {hack.output()}")
                                 wait_for_picture(x.screenshot, lambda image: drawn_over(image),
                                                  "the window drawn over")
                             else:
