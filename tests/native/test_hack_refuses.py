@@ -57,7 +57,6 @@ class Refuses(unittest.TestCase):
     def setUpClass(cls):
         cls.x = XServer("refuses").__enter__()
         cls.input_only = InputOnlyWindow(cls.x.display)
-        cls.window = cls.x.window(0, 0, 200, 100)
 
     @classmethod
     def tearDownClass(cls):
@@ -70,6 +69,8 @@ class Refuses(unittest.TestCase):
     def test_each_refusal_is_one_line_and_exit_code_1(self):
         x = self.x
         input_only = str(self.input_only.id)
+        window = x.window(0, 0, 200, 100)
+        self.addCleanup(window.close)
         # (what, args, XSCREENSAVER_WINDOW or None, text the line must hold)
         cases = (
             ("screen far below 0", ["-root", "-display", screen_of(x.display, "-100000")], None,
@@ -80,10 +81,10 @@ class Refuses(unittest.TestCase):
             ("InputOnly by -window-id", ["-window-id", input_only], None, "InputOnly"),
             ("InputOnly by XSCREENSAVER_WINDOW", ["-root"], input_only, "InputOnly"),
             # Cut to 32 bits, each would name the test's window.
-            ("window id above 32 bits", ["-window-id", str(self.window.id + 2 ** 32)], None,
-             f"up to 32 bits): {self.window.id + 2 ** 32}"),
-            ("hexadecimal id above 32 bits", ["-window-id", hex(self.window.id + 2 ** 32)], None,
-             f"up to 32 bits): {hex(self.window.id + 2 ** 32)}"),
+            ("window id above 32 bits", ["-window-id", str(window.id + 2 ** 32)], None,
+             f"up to 32 bits): {window.id + 2 ** 32}"),
+            ("hexadecimal id above 32 bits", ["-window-id", hex(window.id + 2 ** 32)], None,
+             f"up to 32 bits): {hex(window.id + 2 ** 32)}"),
             ("window id with a blank and a sign", ["-window-id", " -1"], None, " -1"),
             ("window id with a plus", ["-window-id", "+42"], None, "+42"),
             ("window id with two prefixes", ["-window-id", "0x0x2a"], None, "0x0x2a"),
