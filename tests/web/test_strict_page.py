@@ -101,13 +101,16 @@ class ClockAndAbort(PageCase):
         self.open("?clock_ms=4294967295")
         pinned = self.scene("largest")
         self.browser.wait_for_frames_after(5)
-        self.assertEqual(pinned.pixels, self.scene("largest-again").pixels, "the largest value pinned")
+        again = self.scene("largest-again")
+        self.assertTrue(pinned.pixels == again.pixels,
+                        f"the largest value not pinned: {pinned.path} and {again.path} differ")
         for value in ("4294967296", "9007199254740993", "00000000004294967296"):
             with self.subTest(value=value):
                 self.open(f"?clock_ms={value}")
                 first = self.scene(f"beyond-{value}")
                 later = self.scene_a_second_later(f"beyond-{value}-later")
-                self.assertNotEqual(first.pixels, later.pixels, "the clock was pinned")
+                self.assertTrue(first.pixels != later.pixels,
+                                f"the clock was pinned: {first.path} and {later.path} are the same")
 
     def test_an_abort_without_text_says_what_stopped_the_scene(self):
         self.open()
