@@ -9,6 +9,7 @@
 #include "app/OneSaver.h"
 #include "framework/core/CommandLine.h"
 #include "framework/win/Application.h"
+#include "framework/win/SystemLibrary.h"
 #include "framework/win/Win32Text.h"
 
 namespace app {
@@ -21,6 +22,7 @@ TScreenSaverMode ProgramMode() {
 
 int RunProgram(const std::function<void(TMainForm&)>& prepare) {
   using framework::Application;
+  framework::LoadLibrariesFromSystemFolderOnly();
   TRunningSaver running;
   if (ProgramMode() == TScreenSaverMode::Run && !running.Take()) return 0;
   Application.Initialize();

@@ -31,6 +31,8 @@ packages=(
   # zip and unzip, and debootstrap for a root with only the package's
   # dependencies.
   git dpkg-dev build-essential debhelper lintian zip unzip debootstrap
+  # hardening-check, for the hack's hardening in the build and the package.
+  devscripts
   # The web page: Emscripten (its JS optimiser needs acorn), and the tests'
   # headless Chromium, driven over the DevTools protocol from Debian's
   # python3 with its websocket client.

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes quellmoor.html, the page as one file: index.html with the two
-pictures (base64, as window.quellmoorFiles), the scene's script (built with
-its wasm inside) in the script element #quellmoor-scene, which page.js runs,
-and page.js itself, all inline.
+"""Writes quellmoor.html, the page as one file: index.html with its style
+sheet page.css, the two pictures (base64, as window.quellmoorFiles), the
+scene's script (built with its wasm inside) in the script element
+#quellmoor-scene, which page.js runs, and page.js itself, all inline.
 
-    one_file.py INDEX_HTML PAGE_JS SCENE_JS TEX1 TEX2 OUT
+    one_file.py INDEX_HTML PAGE_CSS PAGE_JS SCENE_JS TEX1 TEX2 OUT
 """
 
 import base64
@@ -22,9 +22,17 @@ def inline(text, what):
 
 
 def main():
-    index, page, scene, tex1, tex2, out = sys.argv[1:]
+    index, css, page, scene, tex1, tex2, out = sys.argv[1:]
     with open(index, encoding="utf-8") as f:
         html = f.read()
+    with open(css, encoding="utf-8") as f:
+        style = f.read()
+    if re.search(r"</style", style, re.IGNORECASE):
+        raise SystemExit(f"one_file.py: {css} cannot be put inline in a style element")
+    link = '<link rel="stylesheet" href="page.css">'
+    if html.count(link) != 1:
+        raise SystemExit(f"one_file.py: {index} does not load page.css once as {link}")
+    html = html.replace(link, f"<style>\n{style}</style>")
     with open(page, encoding="utf-8") as f:
         page_js = f.read()
     with open(scene, encoding="utf-8") as f:

@@ -19,6 +19,8 @@
   const message = document.getElementById("message");
   const lost = document.getElementById("lost");
   const files = window.quellmoorFiles || null;
+  // Shown until this script runs: where the browser runs none, it says why.
+  document.getElementById("blocked").hidden = true;
   // What the tests and the benchmark read: frames presented, first frame.
   const state = window.quellmoor = { frames: () => 0, firstFrameMs: null };
   // How long a lost WebGL context may take to come back before the page
@@ -45,9 +47,12 @@
     }
   }
 
-  // Only digits, as QUELLMOOR_CLOCK_MS for the native hack; else unpinned.
+  // Only digits, as QUELLMOOR_CLOCK_MS for the native hack, and within the
+  // scene's clock (32 bits of milliseconds); else unpinned.
+  const MAX_CLOCK_MS = 4294967295;
   const clock = params.get("clock_ms");
-  const pinnedClockMs = clock !== null && /^\d+$/.test(clock) ? Number(clock) : -1;
+  const pinnedClockMs = clock !== null && /^\d+$/.test(clock) && Number(clock) <= MAX_CLOCK_MS
+    ? Number(clock) : -1;
 
   const probe = document.createElement("canvas");
   if (!window.WebGLRenderingContext || !probe.getContext("webgl")) {
@@ -130,7 +135,12 @@
         if (both && !failed) start(both);
       });
     },
-    onAbort(what) { fail(`Quellmoor stopped: ${what}`); },
+    // An abort may carry no text (a C++ throw in a build without
+    // assertions): the sentence says so rather than "undefined".
+    onAbort(what) {
+      const text = what === undefined || what === null ? "" : String(what).trim();
+      fail(`Quellmoor stopped: ${text || "the scene aborted without saying why."}`);
+    },
     onFirstFrame() { state.firstFrameMs = performance.now(); },
   };
   if (wasm) {

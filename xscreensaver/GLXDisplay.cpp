@@ -4,11 +4,13 @@
 #include <X11/keysym.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "framework/core/NumberText.h"
 #include "xscreensaver/XErrors.h"
 
 namespace hack {
@@ -28,6 +30,7 @@ int KeepXError(Display*, XErrorEvent* event) {
 
 struct TXErrorState {
   Window window = 0;
+  Window child = 0;
   int glxErrorBase = 0;
   TXErrorLog log;
   bool windowGone = false;
@@ -35,7 +38,10 @@ struct TXErrorState {
 } xErrors;
 
 int ReportXError(Display* display, XErrorEvent* event) {
-  const TXErrorOutcome outcome = ClassifyXError(*event, xErrors.window, xErrors.glxErrorBase);
+  // The child it may draw in goes with the window.
+  const Window drawing = xErrors.child != 0 && event->resourceid == xErrors.child ? xErrors.child
+                                                                                : xErrors.window;
+  const TXErrorOutcome outcome = ClassifyXError(*event, drawing, xErrors.glxErrorBase);
   if (outcome == TXErrorOutcome::WindowGone) {
     xErrors.windowGone = true;
     return 0;
@@ -59,7 +65,7 @@ int ReportXError(Display* display, XErrorEvent* event) {
 
 [[noreturn]] int ReportLostConnection(Display* display) {
   std::fprintf(stderr, "quellmoor: X error: lost the connection to the X server %s\n",
-               DisplayString(display));
+               framework::PrintableText(DisplayString(display)).c_str());
   std::fflush(stderr);
   // Not exit(): nothing may talk to the X server that is gone.
   std::_Exit(1);
@@ -92,9 +98,16 @@ bool PlainFrames() {
 TGLXDisplay::TGLXDisplay(const THackOptions& options)
     : gl_(framework::MakeSystemGL()), device_(*gl_, !PlainFrames()) {
   display_ = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
-  if (display_ == nullptr) {
-    throw EHackError("cannot open the X display " +
-                     (options.display.empty() ? std::string("$DISPLAY") : options.display));
+  const std::string name = options.display.empty() ? std::string("$DISPLAY")
+                                                   : framework::PrintableText(options.display);
+  if (display_ == nullptr) throw EHackError("cannot open the X display " + name);
+  // Xlib takes any screen number the name gives, a negative one included,
+  // and indexes its screens with it.
+  const int screen = DefaultScreen(display_), screens = ScreenCount(display_);
+  if (screen < 0 || screen >= screens) {
+    XCloseDisplay(display_);
+    throw EHackError("the X display " + name + " has no screen " + std::to_string(screen) + " (it has " +
+                     std::to_string(screens) + ")");
   }
   if (options.synchronous) XSynchronize(display_, True);
   XSetErrorHandler(KeepXError);
@@ -132,6 +145,10 @@ TGLXDisplay::TGLXDisplay(const THackOptions& options)
     throw;
   }
   SetSwapInterval();
+  GLint most[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, most);
+  maxWidth_ = most[0] > 0 ? static_cast<std::uint32_t>(most[0]) : 4096;
+  maxHeight_ = most[1] > 0 ? static_cast<std::uint32_t>(most[1]) : 4096;
   ReadSize();
   device_.Reset(width_, height_, zBuffer_);
   if (options.showFps) fps_ = std::make_unique<TFpsOverlay>(display_, DefaultScreen(display_));
@@ -142,6 +159,7 @@ TGLXDisplay::TGLXDisplay(const THackOptions& options)
 void TGLXDisplay::ReportXErrors() {
   xErrors.window = window_;
   xErrors.glxErrorBase = glxErrorBase_;
+  xErrors.child = child_;
   xErrors.windowGone = xErrors.fatal = false;
   XSetErrorHandler(ReportXError);
   XSetIOErrorHandler(ReportLostConnection);
@@ -154,6 +172,7 @@ TGLXDisplay::~TGLXDisplay() {
   textures_.DropDeviceTextures();
   glXMakeCurrent(display_, None, nullptr);
   glXDestroyContext(display_, context_);
+  if (child_ != 0) XDestroyWindow(display_, child_);
   if (ownWindow_) XDestroyWindow(display_, window_);
   if (colormap_ != 0) XFreeColormap(display_, colormap_);
   XCloseDisplay(display_);
@@ -253,6 +272,9 @@ XVisualInfo* TGLXDisplay::VisualOfWindow(Window window) {
   const Status found = XGetWindowAttributes(display_, window, &attributes);
   XSync(display_, False);
   if (!found || lastXError != 0) throw EHackError("there is no window " + std::to_string(window));
+  if (attributes.c_class == InputOnly) {
+    throw EHackError("the window " + std::to_string(window) + " is InputOnly: nothing can be drawn on it");
+  }
   XVisualInfo wanted{};
   wanted.visualid = XVisualIDFromVisual(attributes.visual);
   int count = 0;
@@ -283,8 +305,25 @@ void TGLXDisplay::SetSwapInterval() {
 void TGLXDisplay::ReadSize() {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window_, &attributes)) {
-    width_ = static_cast<std::uint32_t>(attributes.width);
-    height_ = static_cast<std::uint32_t>(attributes.height);
+    TakeSize(attributes.width, attributes.height);
+  }
+}
+
+void TGLXDisplay::TakeSize(int width, int height) {
+  width_ = std::min(static_cast<std::uint32_t>(std::max(width, 0)), maxWidth_);
+  height_ = std::min(static_cast<std::uint32_t>(std::max(height, 0)), maxHeight_);
+  const bool tooLarge = static_cast<std::uint32_t>(width) > maxWidth_ ||
+                        static_cast<std::uint32_t>(height) > maxHeight_;
+  if (child_ != 0) {
+    XResizeWindow(display_, child_, std::max(width_, 1u), std::max(height_, 1u));
+  } else if (tooLarge && !ownWindow_ && window_ != DefaultRootWindow(display_) && context_) {
+    // Before the driver sizes its buffers to the window: a child of the
+    // window's visual and colormap, which leaves the window's input to it.
+    child_ = XCreateWindow(display_, window_, 0, 0, std::max(width_, 1u), std::max(height_, 1u), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, 0, nullptr);
+    XMapWindow(display_, child_);
+    xErrors.child = child_;
+    glXMakeCurrent(display_, child_, context_);
   }
 }
 
@@ -306,13 +345,9 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
     switch (event.type) {
       case ConfigureNotify:
         if (event.xconfigure.window == window_) {
-          const auto width = static_cast<std::uint32_t>(event.xconfigure.width);
-          const auto height = static_cast<std::uint32_t>(event.xconfigure.height);
-          if (width != width_ || height != height_) {
-            width_ = width;
-            height_ = height;
-            events.resized = true;
-          }
+          const std::uint32_t width = width_, height = height_;
+          TakeSize(event.xconfigure.width, event.xconfigure.height);
+          if (width != width_ || height != height_) events.resized = true;
         }
         break;
       case DestroyNotify:
@@ -357,7 +392,7 @@ void TGLXDisplay::Flip() {
   const std::uint64_t polygons = device_.TakePrimitiveCount();
   if (fps_) fps_->Draw(width_, height_, polygons);
   if (doubleBuffered_) {
-    glXSwapBuffers(display_, window_);
+    glXSwapBuffers(display_, child_ != 0 ? child_ : window_);
   } else {
     glFlush();
   }

@@ -6,7 +6,10 @@
 // window (double-buffered, with a depth buffer, where the window's visual
 // has one; its own window's visual as -visual asks, where GL can use it),
 // placed by X's geometry rules; read the window's size at the start and
-// after every ConfigureNotify; end on q, Q, Ctrl-C, Escape or the close
+// after every ConfigureNotify, drawing on as much of a larger window as GL
+// can draw (GL_MAX_VIEWPORT_DIMS): on a window it was given that grows past
+// that, in a child window of that size at its top left corner, since the
+// GL driver cannot even hold a drawable that large; end on q, Q, Ctrl-C, Escape or the close
 // box of its own window; present by swapping buffers, with a swap interval
 // of 1 where GLX offers one; overlay the frame rate when asked; wait for X
 // events, between frames, for as long as the hack sleeps; report X errors
@@ -82,10 +85,14 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
   // The visual -visual names, if GL can draw on it; null for the default choice.
   XVisualInfo* ChosenVisual(const TVisualChoice& choice);
   void ReadSize();
+  // The part of a window `width` by `height` it draws on: all of it, up
+  // to what GL can draw.
+  void TakeSize(int width, int height);
   void SetSwapInterval();
 
   Display* display_ = nullptr;
   Window window_ = 0;
+  Window child_ = 0;  // where it draws on a given window larger than GL can draw
   bool ownWindow_ = false;
   Colormap colormap_ = 0;
   Atom deleteWindow_ = 0;
@@ -95,6 +102,8 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
   bool zBuffer_ = false;
   bool gone_ = false;
   std::uint32_t width_ = 0, height_ = 0;
+  // GL_MAX_VIEWPORT_DIMS of the context.
+  std::uint32_t maxWidth_ = 0, maxHeight_ = 0;
   std::unique_ptr<framework::TGLApi> gl_;
   framework::TGLDevice device_;
   framework::TTextureList textures_;

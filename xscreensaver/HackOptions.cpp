@@ -3,10 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cerrno>
 #include <cctype>
-#include <cstdlib>
 #include <regex>
+
+#include "framework/core/NumberText.h"
 
 namespace hack {
 
@@ -34,16 +34,11 @@ const char* const HackUsage =
 
 namespace {
 
-std::optional<std::uint64_t> ParseUnsigned(const std::string& text, int base) {
-  if (text.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, base);
-  if (errno != 0 || end == nullptr || *end != '\0' || text[0] == '-' || text[0] == '+') {
-    return std::nullopt;
-  }
-  return value;
-}
+// The largest X resource id: 32 bits.
+constexpr std::uint64_t MaxXId = 0xffffffffu;
+
+// Text from the command line or the environment, as a message shows it.
+std::string Shown(const std::string& text) { return framework::PrintableText(text); }
 
 // X's geometry rules (XParseGeometry): [=][WxH][{+-}X{+-}Y], where -X
 // places the window's right edge X pixels from the screen's right edge.
@@ -105,10 +100,7 @@ std::optional<TVisualChoice> ParseVisual(const std::string& text) {
 }
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    return ParseUnsigned(text.substr(2), 16);
-  }
-  return ParseUnsigned(text, 10);
+  return framework::ParseNumber(text, MaxXId, framework::TNumberBase::DecimalOrHex);
 }
 
 std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& args,
@@ -122,7 +114,7 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
     if (name.size() > 2 && name[0] == '-' && name[1] == '-') name.erase(0, 1);
     auto value = [&]() -> const std::string* {
       if (i + 1 >= args.size()) {
-        error.message = name + " needs a value";
+        error.message = Shown(name) + " needs a value";
         return nullptr;
       }
       return &args[++i];
@@ -136,14 +128,15 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
       if (!text) return std::nullopt;
       windowId = ParseWindowId(*text);
       if (!windowId || *windowId == 0) {
-        error.message = "-window-id: not a window id: " + *text;
+        error.message = "-window-id: not a window id (decimal or 0x-hex, up to 32 bits): " +
+                        Shown(*text);
         return std::nullopt;
       }
     } else if (name == "-geometry") {
       const std::string* text = value();
       if (!text) return std::nullopt;
       if (!ParseGeometry(*text, options)) {
-        error.message = "-geometry: not an X geometry such as 640x480+10-20: " + *text;
+        error.message = "-geometry: not an X geometry such as 640x480+10-20: " + Shown(*text);
         return std::nullopt;
       }
     } else if (name == "-fps") {
@@ -166,15 +159,15 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
         options.visual = *visual;
       } else {
         options.visual = TVisualChoice{};
-        options.warnings.push_back("-visual: unknown visual \"" + *text +
+        options.warnings.push_back("-visual: unknown visual \"" + Shown(*text) +
                                    "\"; using the best GL visual");
       }
     } else if (name == "-delay") {
       const std::string* text = value();
       if (!text) return std::nullopt;
-      const auto delay = ParseUnsigned(*text, 10);
-      if (!delay || *delay > 10'000'000) {
-        error.message = "-delay: not a number of microseconds up to 10000000: " + *text;
+      const auto delay = framework::ParseNumber(*text, 10'000'000);
+      if (!delay) {
+        error.message = "-delay: not a number of microseconds up to 10000000: " + Shown(*text);
         return std::nullopt;
       }
       options.delayMicroseconds = static_cast<unsigned>(*delay);
@@ -189,7 +182,7 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
     } else if (name == "-h" || name == "-help") {
       options.help = true;
     } else {
-      error.message = "unknown option: " + args[i];
+      error.message = "unknown option: " + Shown(args[i]);
       return std::nullopt;
     }
   }
@@ -210,7 +203,7 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
         options.windowId = *daemonWindow;
       } else {
         options.warnings.push_back(std::string("XSCREENSAVER_WINDOW: not a window id: \"") +
-                                   windowVariable + "\"; drawing on the root window");
+                                   Shown(windowVariable) + "\"; drawing on the root window");
       }
     }
   }

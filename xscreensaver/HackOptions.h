@@ -8,7 +8,9 @@
 // -sync, -no-fps, -display) are accepted, so that a programs line written
 // for them runs this one. What is accepted but cannot be done (a -visual
 // word it does not know, a visual or a colormap for a window it did not
-// make, a malformed XSCREENSAVER_WINDOW) is a warning, not an error.
+// make, a malformed XSCREENSAVER_WINDOW) is a warning, not an error. Text
+// from the command line or the environment shows in a message with its
+// control bytes escaped (framework::PrintableText).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +71,9 @@ struct TOptionError {
 std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& args,
                                              const char* windowVariable, TOptionError& error);
 
-// A window id as X tools print it: decimal, or hexadecimal after 0x.
+// A window id as X tools print it: decimal, or hexadecimal after 0x; at
+// most 32 bits, no blanks, signs or other prefixes (framework::ParseNumber,
+// the one rule of every number option and of XSCREENSAVER_WINDOW).
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
 // A -visual value: gl, best, color or default (the best GL visual), a

@@ -1,12 +1,16 @@
 #include "framework/core/ErrorText.h"
 
+#include "framework/core/NumberText.h"
+
 namespace framework {
 
 std::string ErrorBoxText(const std::string& message) {
   // Characters are compared as unsigned bytes, so any non-ASCII last
   // character sorts after "." and also gets the full stop.
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
+  // Its control bytes are shown escaped, never given to the box raw.
+  const std::string shown = PrintableText(message);
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return shown + ".";
+  return shown;
 }
 
 }  // namespace framework

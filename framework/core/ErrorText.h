@@ -1,5 +1,6 @@
-// The text of the application's default error box: the error's message with
-// a full stop appended when its last character sorts after ".".
+// The text of the application's default error box: the error's message, its
+// control bytes escaped (\x1b, \a, ...), with a full stop appended when its
+// last character sorts after ".".
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "framework/win/Application.h"
 #include "framework/win/D3DDevice7.h"
 #include "framework/win/DDrawTexture.h"
+#include "framework/win/SystemLibrary.h"
 
 namespace framework {
 
@@ -31,6 +32,19 @@ std::string Format(const char* format, const char* what) {
 
 [[noreturn]] void CannotBeInitialized(const char* what) {
   throw EDirectDrawError(Format("%s cannot be initialized", what));
+}
+
+// DirectDraw's two entry points, from the system folder's ddraw.dll.
+struct TDirectDrawEntries {
+  decltype(&DirectDrawCreateEx) create;
+  decltype(&DirectDrawEnumerateExA) enumerate;
+};
+
+const TDirectDrawEntries& DirectDraw() {
+  static const TDirectDrawEntries entries{
+      SystemFunction<decltype(&DirectDrawCreateEx)>(L"ddraw.dll", "DirectDrawCreateEx"),
+      SystemFunction<decltype(&DirectDrawEnumerateExA)>(L"ddraw.dll", "DirectDrawEnumerateExA")};
+  return entries;
 }
 
 // A 3D device found on a display driver.
@@ -259,7 +273,8 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
   enum class TDriverResult { Opened, NoDirectDraw, No3DDevice };
   auto tryDriver = [&](GUID* driver, bool needHardware) -> TDriverResult {
     IDirectDraw7* dd = nullptr;
-    if (FAILED(DirectDrawCreateEx(driver, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr)))
+    const auto create = DirectDraw().create;
+    if (!create || FAILED(create(driver, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr)))
       return TDriverResult::NoDirectDraw;
     IDirect3D7* d3d = nullptr;
     if (FAILED(dd->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&d3d)))) {
@@ -293,7 +308,8 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
     // hardware 3D device.
     if (tryDriver(nullptr, true) != TDriverResult::Opened) {
       TDriverList drivers;
-      DirectDrawEnumerateExA(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
+      if (const auto enumerate = DirectDraw().enumerate)
+        enumerate(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
       for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
         if (!drivers.isPrimary[i]) tryDriver(&drivers.guids[i], true);
     }

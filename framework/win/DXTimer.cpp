@@ -4,18 +4,41 @@
 
 #include "framework/win/Application.h"
 #include "framework/win/Forms.h"
+#include "framework/win/SystemLibrary.h"
 
 namespace framework {
 
+namespace {
+
+// The multimedia clock, from the system folder's winmm.dll; without it the
+// system's tick count, which is coarser.
+struct TMultimediaClock {
+  decltype(&timeBeginPeriod) beginPeriod;
+  decltype(&timeEndPeriod) endPeriod;
+  decltype(&timeGetTime) now;
+};
+
+const TMultimediaClock& Clock() {
+  static const TMultimediaClock clock{
+      SystemFunction<decltype(&timeBeginPeriod)>(L"winmm.dll", "timeBeginPeriod"),
+      SystemFunction<decltype(&timeEndPeriod)>(L"winmm.dll", "timeEndPeriod"),
+      SystemFunction<decltype(&timeGetTime)>(L"winmm.dll", "timeGetTime")};
+  return clock;
+}
+
+std::uint32_t Now() { return Clock().now ? Clock().now() : GetTickCount(); }
+
+}  // namespace
+
 TDXTimer::TDXTimer() {
   // One-millisecond resolution of the multimedia clock while we run.
-  timeBeginPeriod(1);
+  if (Clock().beginPeriod) Clock().beginPeriod(1);
   idleId_ = Application.AddIdleHandler([this](bool& done) { Idle(done); });
 }
 
 TDXTimer::~TDXTimer() {
   Application.RemoveIdleHandler(idleId_);
-  timeEndPeriod(1);
+  if (Clock().endPeriod) Clock().endPeriod(1);
 }
 
 bool TDXTimer::ReadProperty(const TLayoutProperty& p) {
@@ -47,7 +70,7 @@ void TDXTimer::Idle(bool& done) {
     return;
   }
   done = false;
-  const std::uint32_t now = timeGetTime();
+  const std::uint32_t now = Now();
   if (first_) {
     first_ = false;
     last_ = now - Interval;

@@ -12,10 +12,13 @@ drifts from the scripts, or a new one nobody checks, fails here.
 - The run and test commands are CI's fresh root's own steps
   (tools/fresh-root.sh must name each; the page's URL parameters must be
   ones the page reads), and the release command is the suite's release.make.
+- A Content-Security-Policy header is the one the page's strict-policy
+  test serves the folder with.
 - The listing step the README gives for XScreenSaver is the package's
   README.Debian's, to the letter (the release tests run that one).
 """
 
+import ast
 import glob
 import os
 import re
@@ -61,6 +64,14 @@ def page_parameters():
     """The URL parameters the page reads."""
     with open(os.path.join(SOURCE, "web", "page.js"), encoding="utf-8") as f:
         return set(re.findall(r"""\.(?:get|has)\(["'](\w+)["']\)""", f.read()))
+
+
+def strict_policy():
+    """The policy tests/web/test_strict_page.py serves the folder with."""
+    with open(os.path.join(SOURCE, "tests", "web", "test_strict_page.py"), encoding="utf-8") as f:
+        tree = ast.parse(f.read())
+    return next(ast.literal_eval(node.value) for node in tree.body if isinstance(node, ast.Assign)
+                and [t.id for t in node.targets if isinstance(t, ast.Name)] == ["STRICT"])
 
 
 def fresh_root_steps():
@@ -113,6 +124,10 @@ class Commands(unittest.TestCase):
             return "configured here"
         if words[:3] == ["cmake", "--build", "build"]:
             return "the build tools/build.sh makes"
+        if command.startswith("Content-Security-Policy: "):
+            self.assertEqual(command.partition(": ")[2], strict_policy(),
+                             "not the policy the page's test serves it with")
+            return "the policy of tests/web/test_strict_page.py"
         return None
 
     def test_every_command_the_docs_give_is_checked(self):

@@ -2,10 +2,11 @@
 ddraw.dll (tests/e2e/faultddraw), the call log it writes, and the phases of
 a recorded run.
 
-`FaultySaver(session, args, fault)` copies Quellmoor.scr and ddraw.dll into
-a folder of the session (Wine looks for a DLL in the program's folder
-first), tells Wine to prefer that DLL, and starts the saver with the fault
-given: {"QM_FAULT_CALL": "17"}, {"QM_FAULT_CALL": "40+"} or
+`FaultySaver(session, args, fault)` puts ddraw.dll into the system folder
+of the session's Wine prefix, where the saver loads DirectDraw from (the
+system's own put aside under another name, which the stand-in forwards
+to), tells Wine to prefer that DLL to its built-in one, and starts the saver
+with the fault given: {"QM_FAULT_CALL": "17"}, {"QM_FAULT_CALL": "40+"} or
 {"QM_FAULT_MATCH": "DirectDraw#1 RestoreDisplayMode"} (see faultddraw.cpp
 for their meaning and for the log's format). Its `log` reads the calls as
 the saver makes them.
@@ -48,8 +49,25 @@ FAULT_OVERRIDES = WINE_OVERRIDES + ";ddraw=n,b"
 TRACE = "trace+system"
 
 
+# Where the system's DirectDraw is put aside in the prefix's system folder.
+SYSTEM_DDRAW = "ddraw-system.dll"
+
+
 def faultddraw_path():
     return helper_path("faultddraw", "ddraw.dll")
+
+
+def install_faultddraw(session):
+    """The stand-in in the place of the system folder's ddraw.dll of the
+    session's prefix, once per session; the Windows path of the system's
+    own, put aside. Without the override, Wine still loads its built-in
+    DirectDraw there, so the session's other programs are not disturbed."""
+    system = os.path.join(session.prefix, "drive_c", "windows", "system32")
+    aside = os.path.join(system, SYSTEM_DDRAW)
+    if not os.path.exists(aside):
+        os.replace(os.path.join(system, "ddraw.dll"), aside)
+        shutil.copy(faultddraw_path(), os.path.join(system, "ddraw.dll"))
+    return "C:\\windows\\system32\\" + SYSTEM_DDRAW
 
 
 @dataclasses.dataclass(eq=False)
@@ -182,21 +200,19 @@ class Phases:
 
 class FaultySaver:
     """The saver (or another `program` of its own, such as heapwatch.exe)
-    started beside ddraw.dll in `session`, with `fault` (a dict of QM_FAULT_*
-    variables, or none for a plain recording)."""
+    started in `session` with the stand-in ddraw.dll in its prefix's system
+    folder, with `fault` (a dict of QM_FAULT_* variables, or none for a plain
+    recording)."""
 
     def __init__(self, session, args, fault=None, program=None):
         program = program or scr_path()
         folder = os.path.join(session.dir, "faultddraw")
         os.makedirs(folder, exist_ok=True)
-        for needed in (program, faultddraw_path()):
-            if not os.path.exists(os.path.join(folder, os.path.basename(needed))):
-                shutil.copy(needed, folder)
-        scr = os.path.join(folder, os.path.basename(program))
+        system_ddraw = install_faultddraw(session)
         self.log = CallLog(os.path.join(folder, f"calls-{session.next_run()}.log"))
         env = dict(fault or {}, WINEDLLOVERRIDES=FAULT_OVERRIDES,
-                   QM_FAULT_LOG=windows_path(self.log.path))
-        self.program = session.launch(scr, args, trace=TRACE, env=env)
+                   QM_FAULT_SYSTEM_DDRAW=system_ddraw, QM_FAULT_LOG=windows_path(self.log.path))
+        self.program = session.launch(program, args, trace=TRACE, env=env)
 
     def presents_after(self, call=None):
         """How many frames were copied to the screen after `call` (or at

@@ -15,15 +15,20 @@ import unittest
 
 from harness.build import scr_path
 from harness.images import icon_file_images
-from harness.pe import (MAX_RELEASE_BYTES, RT_BITMAP, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA,
-
-                        RT_STRING, RT_VERSION, SYSTEM_DLLS, computed_checksum, only, pe_layout,
-                        read_resources, stored_checksum, time_stamp, version_node, version_text)
+from harness.pe import (MAX_OWN_BYTES, RT_BITMAP, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA,
+                        RT_STRING, RT_VERSION, SYSTEM_DLLS, TERMINAL_SERVER_AWARE, computed_checksum,
+                        dll_characteristics, fortified_calls, only, own_code_bytes, pe_layout,
+                        read_resources, release_bytes_bound, stack_protector_checks,
+                        stored_checksum, time_stamp, version_node, version_text)
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RESOURCES = os.path.join(SOURCE_ROOT, "resources")
 
 HOME_PAGE = "https://quellmoor.example.org/"
+# The saver's own code has more than a hundred functions with arrays or
+# addresses of locals that -fstack-protector-strong guards; the C and C++
+# runtime code linked in is built without it.
+MIN_STACK_PROTECTOR_CHECKS = 50
 
 # The link texts by their identifiers' names in resources/resource.h.
 STRING_TABLE = {
@@ -165,6 +170,16 @@ class ExecutableResources(unittest.TestCase):
         _, _, _, dlls = pe_layout(self.image)
         self.assertEqual(set(dlls) - SYSTEM_DLLS, set(), f"imports {dlls}")
 
+    def test_compiler_protections(self):
+        # Found in the stripped file's code: the calls of the stack
+        # protector's and the fortified calls' failure handlers.
+        checks = stack_protector_checks(self.image)
+        self.assertGreaterEqual(checks, MIN_STACK_PROTECTOR_CHECKS,
+                                "functions that call __stack_chk_fail")
+        self.assertGreater(fortified_calls(self.image), 0, "calls of fortified C library functions")
+        self.assertTrue(dll_characteristics(self.image) & TERMINAL_SERVER_AWARE,
+                        f"TERMINAL_SERVER_AWARE in {dll_characteristics(self.image):#x}")
+
     @unittest.skipUnless(os.environ.get("QUELLMOOR_BUILD_TYPE") == "Release",
                          "only a Release build is stripped")
     def test_release_file_is_lean(self):
@@ -172,7 +187,12 @@ class ExecutableResources(unittest.TestCase):
         self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [],
                          f"no debugging sections in {sections}")
-        self.assertLessEqual(len(self.image), MAX_RELEASE_BYTES, "bytes")
+        own = own_code_bytes(os.path.dirname(os.path.dirname(scr_path())))
+        print(f"file {len(self.image)} bytes, own objects {own} bytes")
+        self.assertLessEqual(own, MAX_OWN_BYTES, "bytes of the product's own objects")
+        bound = release_bytes_bound()
+        if bound is not None:
+            self.assertLessEqual(len(self.image), bound, "bytes")
 
     def test_header_has_no_link_time_and_a_valid_checksum(self):
         # The same sources give the same file, and Windows accepts it in

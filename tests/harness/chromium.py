@@ -73,15 +73,19 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def end_headers(self):
         # Every load fetches the page afresh: the tests time and count it.
         self.send_header("Cache-Control", "no-store")
+        for name, value in self.server.extra_headers.items():
+            self.send_header(name, value)
         super().end_headers()
 
 
 class Server:
-    """The folder served on 127.0.0.1 at a free port, on a thread."""
+    """The folder served on 127.0.0.1 at a free port, on a thread, every
+    answer with `headers` (a Content-Security-Policy, say) besides."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, headers=None):
         handler = functools.partial(_QuietHandler, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd.extra_headers = dict(headers or {})
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()

@@ -283,8 +283,21 @@ class Daemon:
                           f"{self.log()[after:][-1500:]}")
         return pids[0] if count == 1 else pids[:count]
 
+    def wait_for_gone(self, pid):
+        """Waits until the child `pid` has ended (gone, or a zombie): what is
+        certain where the daemon may not log the end, as when it is switched
+        to the next hack, or deactivated, before it reaps the one it ended."""
+        def gone():
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except (FileNotFoundError, ProcessLookupError, IndexError):
+                return True
+        wait_until(gone, END_TIMEOUT, f"pid {pid} to end; {self.state()}")
+
     def wait_for_end(self, pid):
-        """The log's line on how the child `pid` ended."""
+        """The log's line on how the child `pid` ended, where the daemon
+        writes one (it reaps the child before anything else happens)."""
         pattern = re.compile(rf"child pid {pid} \(.*\) (exited|terminated|stopped).*")
         return wait_until(lambda: (m := pattern.search(self.log())) and m.group(0), END_TIMEOUT,
                           f"the log to say how pid {pid} ended; log: {self.log()[-1500:]}")

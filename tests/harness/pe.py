@@ -98,11 +98,34 @@ def pe_layout(image):
 
 
 # What the shipped Quellmoor.scr may import: what a bare Windows has (the
-# program brings its C and C++ runtimes inside); and the most a Release build
-# of it may weigh.
+# program brings its C and C++ runtimes inside).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ddraw.dll",
                "winmm.dll", "comctl32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
+# What a Release build may weigh. Most of the file the product's own code
+# and resources make, bounded by MAX_OWN_BYTES as the build's objects hold
+# them (576,512 bytes of file from 401,208 such bytes, with GCC 12); the
+# rest is the static C and C++ runtime, which the compiler's release sets
+# (mingw-w64's GCC 16 makes the same objects a 635,392-byte file). So the
+# whole file is held to MAX_RELEASE_BYTES with the runtimes of the compilers
+# verified here (GCC 12 and 14, Debian 12's and 13's), and the own code
+# alone bounds it with any other.
 MAX_RELEASE_BYTES = 600 * 1024
+MAX_OWN_BYTES = 440 * 1024
+VERIFIED_RUNTIME_GCC = 14
+
+
+def runtime_gcc_major():
+    """The major version of the mingw-w64 GCC whose runtime the build links."""
+    import re
+    import subprocess
+    done = subprocess.run(["x86_64-w64-mingw32-g++", "-dumpversion"], capture_output=True,
+                          text=True, check=True)
+    return int(re.match(r"\d+", done.stdout.strip()).group(0))
+
+
+def release_bytes_bound():
+    """MAX_RELEASE_BYTES where the runtime is one verified here, else None."""
+    return MAX_RELEASE_BYTES if runtime_gcc_major() <= VERIFIED_RUNTIME_GCC else None
 
 
 def only(languages):
@@ -170,3 +193,175 @@ def computed_checksum(image):
     while total > 0xFFFF:
         total = (total & 0xFFFF) + (total >> 16)
     return total + len(image)
+
+
+# --- the compiler's protections, read from the code ---------------------------
+
+# DllCharacteristics of the optional header.
+TERMINAL_SERVER_AWARE = 0x8000
+GUARD_CF = 0x4000
+# The texts the stack protector's and the fortified calls' failure handlers
+# of GCC's libssp print.
+STACK_SMASHING_TEXT = b"*** stack smashing detected ***"
+BUFFER_OVERFLOW_TEXT = b"*** buffer overflow detected ***"
+_EXECUTE = 0x20000000
+
+
+def dll_characteristics(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<H", image, pe + 24 + 70)[0]
+
+
+class Code:
+    """The machine code of an x86-64 PE file, stripped or not: its functions
+    as the exception table (.pdata) lists them, and the direct calls and
+    RIP-relative address loads between them, found by their encodings."""
+
+    def __init__(self, image):
+        self.image = image
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        count, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+        optional = pe + 24
+        if struct.unpack_from("<H", image, optional)[0] != 0x20B:
+            raise AssertionError("not a 64-bit PE file")
+        directories = optional + 112
+        table = optional + optional_size
+        self.sections = []
+        for i in range(count):
+            at = table + 40 * i
+            vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", image, at + 8)
+            flags = struct.unpack_from("<I", image, at + 36)[0]
+            self.sections.append((vaddr, min(vsize, raw_size), raw_ptr, flags))
+        exception_rva, exception_size = struct.unpack_from("<II", image, directories + 3 * 8)
+        start = self.offset(exception_rva)
+        self.functions = sorted(struct.unpack_from("<II", image, start + 12 * i)
+                                for i in range(exception_size // 12))
+
+    def offset(self, rva):
+        for vaddr, size, raw, _ in self.sections:
+            if vaddr <= rva < vaddr + size:
+                return raw + rva - vaddr
+        raise AssertionError(f"RVA {rva:#x} is in no section")
+
+    def text_rva(self, text):
+        """The RVA of the first occurrence of bytes `text`, or None."""
+        for vaddr, size, raw, _ in self.sections:
+            found = self.image.find(text, raw, raw + size)
+            if found >= 0:
+                return vaddr + found - raw
+        return None
+
+    def function_at(self, rva):
+        """The start of the function holding `rva`, or None."""
+        for begin, end in self.functions:
+            if begin <= rva < end:
+                return begin
+        return None
+
+    def _code(self):
+        for vaddr, size, raw, flags in self.sections:
+            if flags & _EXECUTE:
+                yield vaddr, self.image[raw:raw + size]
+
+    def loads_of(self, target):
+        """The functions that load the address `target` (lea reg, [rip+d])."""
+        found = set()
+        for vaddr, code in self._code():
+            for i in range(len(code) - 7):
+                if code[i] in (0x48, 0x4C) and code[i + 1] == 0x8D and code[i + 2] & 0xC7 == 0x05:
+                    displacement = struct.unpack_from("<i", code, i + 3)[0]
+                    if vaddr + i + 7 + displacement == target:
+                        found.add(self.function_at(vaddr + i))
+        return found - {None}
+
+    def calls_to(self, target):
+        """The places that call `target` directly (call rel32)."""
+        found = []
+        for vaddr, code in self._code():
+            for i in range(len(code) - 5):
+                if code[i] == 0xE8:
+                    displacement = struct.unpack_from("<i", code, i + 1)[0]
+                    if vaddr + i + 5 + displacement == target:
+                        found.append(vaddr + i)
+        return found
+
+    def calls_to_text_user(self, text):
+        """The calls of the function(s) that print `text`."""
+        at = self.text_rva(text)
+        if at is None:
+            return []
+        return [call for f in self.loads_of(at) for call in self.calls_to(f)]
+
+
+def stack_protector_checks(image):
+    """How many places call the stack protector's failure handler
+    (__stack_chk_fail): one in every function the protector guards."""
+    return len(Code(image).calls_to_text_user(STACK_SMASHING_TEXT))
+
+
+def fortified_calls(image):
+    """How many places call a fortified C library function (__memcpy_chk,
+    ...): each calls the failure handler that prints the overflow text."""
+    code = Code(image)
+    at = code.text_rva(BUFFER_OVERFLOW_TEXT)
+    if at is None:
+        return 0
+    handlers = code.loads_of(at)
+    checked = {code.function_at(call) for h in handlers for call in code.calls_to(h)} - {None}
+    return sum(len(code.calls_to(f)) for f in checked - handlers)
+
+
+# --- the product's own code, as the build's object files hold it --------------
+
+_SCN_LNK_REMOVE = 0x800
+_SCN_UNINITIALIZED = 0x80
+
+
+def coff_section_bytes(data):
+    """The bytes an x86-64 COFF object brings into an image: the raw sizes
+    of its sections, without those the linker drops (debugging, link
+    directives) and uninitialised data."""
+    count, symbols_at, symbols, optional_size = struct.unpack_from("<2xH4xIIH", data, 0)
+    strings = symbols_at + 18 * symbols
+    total = 0
+    for i in range(count):
+        at = 20 + optional_size + 40 * i
+        name = data[at:at + 8].rstrip(b"\0")
+        if name.startswith(b"/"):  # a long name, in the string table
+            start = strings + int(name[1:])
+            name = data[start:data.index(b"\0", start)]
+        raw_size = struct.unpack_from("<I", data, at + 16)[0]
+        flags = struct.unpack_from("<I", data, at + 36)[0]
+        if name.startswith(b".debug") or flags & (_SCN_LNK_REMOVE | _SCN_UNINITIALIZED):
+            continue
+        total += raw_size
+    return total
+
+
+def archive_members(data):
+    """The object files of a static library (ar archive)."""
+    if not data.startswith(b"!<arch>\n"):
+        raise AssertionError("not an ar archive")
+    at = 8
+    while at + 60 <= len(data):
+        name = data[at:at + 16].rstrip()
+        size = int(data[at + 48:at + 58])
+        if name not in (b"/", b"//"):
+            yield data[at + 60:at + 60 + size]
+        at += 60 + size + (size & 1)
+
+
+def own_code_bytes(win_build):
+    """What the product's own objects bring into Quellmoor.scr, in the
+    Windows build folder `win_build`: its libraries (libqm_*.a) and the
+    program's own objects with the resources."""
+    import glob
+    import os
+    paths = [p for p in glob.glob(os.path.join(win_build, "**", "libqm_*.a"), recursive=True)
+             if os.sep + "tests" + os.sep not in p]
+    paths.append(os.path.join(win_build, "app", "CMakeFiles", "Quellmoor.dir", "objects.a"))
+    total = 0
+    for path in paths:
+        with open(path, "rb") as f:
+            total += sum(coff_section_bytes(m) for m in archive_members(f.read()))
+    return total

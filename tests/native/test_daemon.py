@@ -59,7 +59,9 @@ class OneMonitor(unittest.TestCase):
                 mark = daemon.mark()
                 daemon.select(1)
                 ours.append(daemon.wait_for_fork("quellmoor", after=mark))
-                daemon.wait_for_end(other)
+                # The daemon may be on to the next hack, or deactivated, before
+                # it logs how this one ended: its going is what is certain.
+                daemon.wait_for_gone(other)
             wait_for_scene(self.desk.screenshot, "the scene after cycling", self.desk.monitors[0])
             daemon.deactivate()
             self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(ours[-1]))

@@ -22,9 +22,8 @@ import unittest
 
 import release_support as rs
 from harness.build import env_value, scr_path, work_dir
-from harness.pe import (MAX_RELEASE_BYTES, RT_VERSION, SYSTEM_DLLS, computed_checksum, only,
-                        pe_layout, read_resources, stored_checksum, time_stamp, version_node,
-                        version_text)
+from harness.pe import (RT_VERSION, SYSTEM_DLLS, computed_checksum, only, pe_layout, read_resources,
+                        release_bytes_bound, stored_checksum, time_stamp, version_node, version_text)
 from harness.saver import is_about
 from harness.session import Session
 
@@ -64,7 +63,9 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual((symbols_at, symbols), (0, 0), "no symbol table")
         self.assertEqual([s for s in sections if s.startswith(("/", ".debug"))], [], sections)
         self.assertEqual(set(dlls) - SYSTEM_DLLS, set(), dlls)
-        self.assertLessEqual(len(self.scr), MAX_RELEASE_BYTES)
+        bound = release_bytes_bound()
+        if bound is not None:
+            self.assertLessEqual(len(self.scr), bound)
         self.assertEqual(time_stamp(self.scr), 0)
         self.assertEqual(stored_checksum(self.scr), computed_checksum(self.scr))
         data = only(read_resources(self.scr)[RT_VERSION][1])
@@ -121,6 +122,29 @@ class DebianPackage(unittest.TestCase):
             with self.subTest(name):
                 packaged = self.packaged(name)
                 self.assertEqual(gzip.decompress(packaged) if name.endswith(".gz") else packaged, data)
+
+    def test_hardening_check_passes_for_the_installed_and_the_packaged_hack(self):
+        # The hack cmake --install installs from tools/build.sh's build has
+        # Debian's hardening as the package's, built by debhelper, has.
+        installed = os.path.join(self.dir, "hardened")
+        rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
+               env=dict(os.environ, DESTDIR=installed))
+        # Control flow protection is asked of where the release's
+        # hardening=+all gives it (Debian 13's dpkg on amd64; not Debian 12's).
+        flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
+                               text=True, env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"),
+                               check=True).stdout
+        options = [] if "-fcf-protection" in flags else ["--nocfprotection"]
+        for what, path in (("installed", os.path.join(installed, HACK)),
+                           ("packaged", os.path.join(self.dir, "deb", HACK))):
+            with self.subTest(what):
+                done = subprocess.run(["hardening-check", *options, path], capture_output=True,
+                                      text=True, timeout=300)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                for feature in ("Position Independent Executable", "Stack protected",
+                                "Fortify Source functions", "Read-only relocations",
+                                "Immediate binding"):
+                    self.assertRegex(done.stdout, rf"{feature}: yes", done.stdout)
 
     def test_control_and_changelog_carry_the_version_and_the_commits_date(self):
         deb = rs.deb_path()

@@ -14,7 +14,7 @@ import unittest
 import release_support as rs
 from harness.build import env_value
 
-SITE = ["index.html", "page.js", "quellmoor.js", "quellmoor.wasm", "tex1.bmp", "tex2.bmp"]
+SITE = ["index.html", "page.css", "page.js", "quellmoor.js", "quellmoor.wasm", "tex1.bmp", "tex2.bmp"]
 
 
 class WebZip(unittest.TestCase):

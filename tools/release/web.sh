@@ -17,7 +17,7 @@ trap 'rm -rf "$stage"' EXIT
 
 mkdir -p "$stage/site"
 cp "$build/web/quellmoor.html" "$stage/"
-for file in index.html page.js quellmoor.js quellmoor.wasm tex1.bmp tex2.bmp; do
+for file in index.html page.css page.js quellmoor.js quellmoor.wasm tex1.bmp tex2.bmp; do
   cp "$build/web/site/$file" "$stage/site/"
 done
 find "$stage" -type d -exec chmod 0755 {} +

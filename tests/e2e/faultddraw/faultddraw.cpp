@@ -1,17 +1,22 @@
 // ddraw.dll, fault-injecting: a stand-in for the system's DirectDraw that a
 // program finds beside itself, for the end-to-end fault sweep. Never shipped.
 //
-// It exports what the saver imports from ddraw.dll (DirectDrawCreateEx and
-// DirectDrawEnumerateExA), loads the system's ddraw.dll from the system
-// folder and forwards every call to it, through wrappers of every object it
+// It exports what the saver takes from ddraw.dll (DirectDrawCreateEx and
+// DirectDrawEnumerateExA), loads the system's ddraw.dll and forwards every
+// call to it, through wrappers of every object it
 // hands out: IDirectDraw7, IDirectDrawSurface7, IDirectDrawClipper,
 // IDirectDrawPalette, IDirect3D7 and IDirect3DDevice7. Wrapped objects that
 // the program passes back go to the system unwrapped.
 //
-// Under Wine the program must be told to prefer it to the built-in one:
+// The saver loads ddraw.dll from the system folder only, so the tests put it
+// there in their Wine prefix, the system's own aside under another name
+// (QM_FAULT_SYSTEM_DDRAW), and tell Wine to prefer it to the built-in one:
 //   WINEDLLOVERRIDES="ddraw=n,b"
+// A program that imports ddraw.dll also finds it beside itself.
 //
 // Environment:
+//   QM_FAULT_SYSTEM_DDRAW=PATH  the system's ddraw.dll, where this one
+//                       took its place (default: the system folder's)
 //   QM_FAULT_LOG=PATH   the log of every call, written line by line
 //   QM_FAULT_CALL=N     call number N fails
 //   QM_FAULT_CALL=N+    call N fails, and so does every later call with the
@@ -90,13 +95,17 @@ namespace faultddraw {
 namespace {
 
 // The system's ddraw.dll, loaded on the first call: loading a library while
-// this one is being loaded is not allowed.
+// this one is being loaded is not allowed. Where this DLL took its place in
+// the system folder, QM_FAULT_SYSTEM_DDRAW names where it was put aside.
 HMODULE SystemDDraw() {
   static HMODULE system = [] {
     wchar_t path[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n == 0 || n > MAX_PATH - 12) return HMODULE{};
-    lstrcatW(path, L"\\ddraw.dll");
+    const DWORD given = GetEnvironmentVariableW(L"QM_FAULT_SYSTEM_DDRAW", path, MAX_PATH);
+    if (given == 0 || given >= MAX_PATH) {
+      const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+      if (n == 0 || n > MAX_PATH - 12) return HMODULE{};
+      lstrcatW(path, L"\\ddraw.dll");
+    }
     HMODULE module = LoadLibraryW(path);
     if (!module) LogNote("the system's ddraw.dll cannot be loaded");
     return module;

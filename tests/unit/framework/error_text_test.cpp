@@ -33,6 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"empty text", "", ""}),
     testsupport::NameByWhat());
 
+// A message never brings raw control bytes into the box: they show escaped,
+// and the full stop follows the message's own last character.
+TEST(ErrorBoxText, ControlBytesShowEscaped) {
+  EXPECT_EQ(framework::ErrorBoxText("Mode \x1b[31m red\a"), "Mode \\x1b[31m red\\a");
+  EXPECT_EQ(framework::ErrorBoxText("Tab\there x"), "Tab\\there x.");
+}
+
 TEST(ErrorBoxText, NonAsciiLastCharacterSortsAfterTheFullStop) {
   EXPECT_EQ(framework::ErrorBoxText("Fehler \xC3\xA4"), "Fehler \xC3\xA4.");
 }

@@ -1,0 +1,166 @@
+"""The hack refuses what it cannot draw on, and reads numbers by one strict
+rule, on a private Xvfb with GLX. Each row of the table is a command line
+(and XSCREENSAVER_WINDOW) that must give one line on standard error and
+exit code 1, or keep the hack running with the warning it names: a screen
+number outside the display's screens, an InputOnly window (by -window-id
+or XSCREENSAVER_WINDOW), a window id above 32 bits, numbers with blanks,
+signs or prefixes where the option takes none. Text from the command line
+or the environment shows its control bytes escaped: no line holds a raw
+escape or BEL. A window it was given that grows to 32767x32767, past what
+GL can draw, or is that large from the start, leaves it drawing on."""
+
+import ctypes
+import signal
+import unittest
+
+from harness.hack import XServer
+from harness.process import SETTLE_SECONDS
+from harness.scene import wait_for_picture, wait_for_scene
+from harness.xserver import xlib
+
+# harness.hack.TestWindow's background.
+WINDOW_BACKGROUND = (0x30, 0x40, 0x50)
+# Control bytes no line may carry raw.
+RAW = {chr(c) for c in range(0x20)} - {"\n"} | {"\x7f"}
+
+
+class InputOnlyWindow:
+    """An InputOnly window made by the test, on its own connection."""
+
+    def __init__(self, display):
+        self._x11 = xlib()
+        self._x11.XCreateWindow.restype = ctypes.c_ulong
+        self._x11.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                                            ctypes.c_void_p]
+        self._dpy = self._x11.XOpenDisplay(display.encode())
+        root = self._x11.XDefaultRootWindow(self._dpy)
+        # Depth and visual CopyFromParent (0), class InputOnly (2).
+        self.id = self._x11.XCreateWindow(self._dpy, root, 0, 0, 400, 300, 0, 0, 2, None, 0, None)
+        self._x11.XMapWindow(self._dpy, self.id)
+        self._x11.XSync(self._dpy, 0)
+
+    def close(self):
+        self._x11.XDestroyWindow(self._dpy, self.id)
+        self._x11.XCloseDisplay(self._dpy)
+
+
+def screen_of(display, screen):
+    """`display` (":N" or ":N.S") with screen number `screen`."""
+    return display.split(".")[0] + "." + screen
+
+
+class Refuses(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XServer("refuses").__enter__()
+        cls.input_only = InputOnlyWindow(cls.x.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.input_only.close()
+        cls.x.__exit__()
+
+    def assertPrintable(self, output):
+        self.assertEqual(sorted(set(output) & RAW), [], f"raw control bytes in {output!r}")
+
+    def test_each_refusal_is_one_line_and_exit_code_1(self):
+        x = self.x
+        input_only = str(self.input_only.id)
+        window = x.window(0, 0, 200, 100)
+        self.addCleanup(window.close)
+        # (what, args, XSCREENSAVER_WINDOW or None, text the line must hold)
+        cases = (
+            ("screen far below 0", ["-root", "-display", screen_of(x.display, "-100000")], None,
+             "has no screen -100000"),
+            ("screen below 0", ["-root", "-display", screen_of(x.display, "-1000")], None,
+             "has no screen -1000"),
+            ("screen above the last", ["-root", "-display", screen_of(x.display, "7")], None, "7"),
+            ("InputOnly by -window-id", ["-window-id", input_only], None, "InputOnly"),
+            ("InputOnly by XSCREENSAVER_WINDOW", ["-root"], input_only, "InputOnly"),
+            # Cut to 32 bits, each would name the test's window.
+            ("window id above 32 bits", ["-window-id", str(window.id + 2 ** 32)], None,
+             f"up to 32 bits): {window.id + 2 ** 32}"),
+            ("hexadecimal id above 32 bits", ["-window-id", hex(window.id + 2 ** 32)], None,
+             f"up to 32 bits): {hex(window.id + 2 ** 32)}"),
+            ("window id with a blank and a sign", ["-window-id", " -1"], None, " -1"),
+            ("window id with a plus", ["-window-id", "+42"], None, "+42"),
+            ("window id with two prefixes", ["-window-id", "0x0x2a"], None, "0x0x2a"),
+            ("window id with a blank after the prefix", ["-window-id", "0x 2a"], None, "0x 2a"),
+            ("window id with a trailing blank", ["-window-id", "42 "], None, "42 "),
+            ("delay with a leading blank", ["-root", "-delay", " 5"], None, " 5"),
+            ("delay with a sign", ["-root", "-delay", "+5"], None, "+5"),
+            ("delay in hexadecimal", ["-root", "-delay", "0x10"], None, "0x10"),
+            ("delay past its maximum", ["-root", "-delay", "10000001"], None, "10000001"),
+            ("delay that wraps", ["-root", "-delay", "18446744073709551621"], None,
+             "18446744073709551621"),
+            ("unknown option with escapes", ["-root", "-\x1b[2J\x1b]0;owned\a"], None,
+             "-\\x1b[2J\\x1b]0;owned\\a"),
+            ("window id with escapes", ["-window-id", "\x1b[31m7"], None, "\\x1b[31m7"),
+            ("display name with escapes", ["-root", "-display", "\x1b[31m:9"], None, "\\x1b[31m:9"),
+        )
+        for what, args, window, named in cases:
+            with self.subTest(what):
+                env = {} if window is None else {"XSCREENSAVER_WINDOW": window}
+                hack = x.hack(*args, env=env)
+                self.assertEqual(hack.wait(), 1, hack.output())
+                lines = hack.output().splitlines()
+                self.assertEqual(len(lines), 1, hack.output())
+                self.assertTrue(lines[0].startswith("quellmoor: "), lines)
+                self.assertIn(named, lines[0])
+                self.assertPrintable(hack.output())
+
+    def test_a_malformed_daemon_window_is_a_warning_and_it_draws_on_the_root(self):
+        x = self.x
+        for value, shown in (("\x1b]0;owned\a", "\\x1b]0;owned\\a"), (" 0x2a", " 0x2a"),
+                             ("0x0x2a", "0x0x2a"), ("-1", "-1"), (str(2 ** 32 + 1), str(2 ** 32 + 1))):
+            with self.subTest(value=value), x.hack("-root", env={"XSCREENSAVER_WINDOW": value}) as hack:
+                wait_for_scene(x.screenshot, "the scene on the root window", (0, 0, 1024, 720))
+                hack.signal(signal.SIGTERM)
+                self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+                self.assertEqual(hack.output().splitlines(),
+                                 [f'quellmoor: XSCREENSAVER_WINDOW: not a window id: "{shown}"; '
+                                  "drawing on the root window"])
+                self.assertPrintable(hack.output())
+
+    def test_a_given_window_past_what_gl_can_draw_keeps_it_drawing(self):
+        # At 32767x32767 it draws as much as GL can from the top left corner
+        # (the sky's top, over all of the screen); back at a size GL can
+        # draw, the whole scene.
+        x = self.x
+        small, huge = (500, 400), (32767, 32767)
+        for sizes in ((small, huge, small), (huge, small)):
+            with self.subTest(sizes=sizes):
+                window = x.window(0, 0, *sizes[0])
+                try:
+                    with x.hack("-root", env={"XSCREENSAVER_WINDOW": str(window.id)}) as hack:
+                        for size in sizes:
+                            window.move_resize(0, 0, *size)
+                            if size == huge:
+                                self.assertTrue(hack.keeps_running(SETTLE_SECONDS),
+                                                f"the hack ended at {size} (exit "
+                                                f"{hack.process.returncode}): {hack.output()}")
+                                wait_for_picture(x.screenshot, lambda image: drawn_over(image),
+                                                 "the window drawn over")
+                            else:
+                                wait_for_scene(x.screenshot, "the scene in the window",
+                                               (0, 0) + size)
+                        self.assertTrue(hack.alive(), hack.output())
+                        hack.signal(signal.SIGTERM)
+                        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+                        self.assertEqual(hack.output(), "")
+                finally:
+                    window.close()
+
+
+def drawn_over(image):
+    """What keeps `image` from showing a window drawn over from edge to
+    edge: pixels of the test window's own background."""
+    plain = sum(1 for y in range(0, image.height, 8) for x in range(0, image.width, 8)
+                if image.pixel(x, y) == WINDOW_BACKGROUND)
+    return [f"{plain} sampled pixels of the window's background"] if plain else []
+
+if __name__ == "__main__":
+    unittest.main()
