@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "framework/posix/Clock.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
-#include "xscreensaver/HackClock.h"
 
 namespace hack {
 
 THack::THack(const THackOptions& options)
     : options_(options),
-      pictures_(LoadScenePictures()),
+      pictures_(framework::LoadScenePictures()),
       display_(options),
       textureDevice_(framework::MakeGLTextureDevice(display_.GL())),
       geometry_(std::make_unique<TGeometry>()) {
@@ -42,7 +42,7 @@ bool THack::Run(const std::atomic<int>& stop) {
     // Windows when the surface is made again at a new size.
     if (events.resized) InitializeSurface();
     scene::DrawFrame(display_, textures_[0].get(), textures_[1].get(), geometry_->sky, geometry_->terrain,
-                     geometry_->indices, HackTickCount);
+                     geometry_->indices, framework::TickCount);
     // The whole delay after the frame, as XScreenSaver's hacks sleep,
     // handling X events after each slice of it. The stop signals come to
     // this thread (see Main.cpp), where they end the wait early.

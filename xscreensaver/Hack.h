@@ -10,10 +10,10 @@
 
 #include "framework/core/Textures.h"
 #include "framework/gl/GLTexture.h"
+#include "framework/posix/ScenePictures.h"
 #include "scene/SceneStorage.h"
 #include "xscreensaver/GLXDisplay.h"
 #include "xscreensaver/HackOptions.h"
-#include "xscreensaver/ScenePictures.h"
 
 namespace hack {
 
@@ -39,7 +39,7 @@ class THack {
   void InitializeSurface();
 
   THackOptions options_;
-  TScenePictures pictures_;
+  framework::TScenePictures pictures_;
   TGLXDisplay display_;
   std::unique_ptr<framework::TTextureDevice> textureDevice_;
   std::unique_ptr<TGeometry> geometry_;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/posix/FrameBudget.h"
+
 namespace hack {
 
 enum class TTarget {
@@ -32,9 +34,8 @@ struct TVisualChoice {
   std::uint64_t id = 0;
 };
 
-// Since the daemon's delay slider goes from 0 to 100000 µs; 30000 is what
-// most of XScreenSaver's GL hacks default to.
-constexpr unsigned DefaultDelayMicroseconds = 30000;
+// The frame budget the native shells share (framework/posix/FrameBudget.h).
+using framework::DefaultDelayMicroseconds;
 
 struct THackOptions {
   TTarget target = TTarget::OwnWindow;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/posix/Clock.h"
 #include "xscreensaver/Hack.h"
-#include "xscreensaver/HackClock.h"
 #include "xscreensaver/HackOptions.h"
 
 namespace {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   CatchStopSignals();
-  hack::SetUpHackClock();
+  framework::SetUpClock();
   // The threads the GL driver starts inherit the mask: the stop signals
   // come to this thread, where they cut the sleep between frames short.
   const sigset_t stopSet = StopSet();

@@ -1,8 +1,8 @@
-#include "xscreensaver/ScenePictures.h"
+#include "framework/posix/ScenePictures.h"
 
 #include <cstddef>
 
-namespace hack {
+namespace framework {
 
 // Made at build time from resources/tex1.bmp and resources/tex2.bmp.
 extern const unsigned char Tex1Bmp[];
@@ -17,4 +17,4 @@ TScenePictures LoadScenePictures() {
   return pictures;
 }
 
-}  // namespace hack
+}  // namespace framework

@@ -1,9 +1,11 @@
-#include "xscreensaver/HackClock.h"
+#include "framework/posix/Clock.h"
 
 #include <cstdlib>
 #include <ctime>
 
-namespace hack {
+#include "framework/core/NumberText.h"
+
+namespace framework {
 
 namespace {
 
@@ -11,18 +13,16 @@ std::optional<std::uint32_t> pinned;
 
 }  // namespace
 
-void SetUpHackClock() {
+void SetUpClock() {
   pinned.reset();
   const char* text = std::getenv("QUELLMOOR_CLOCK_MS");
-  if (text == nullptr || *text == '\0') return;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (end != nullptr && *end == '\0') pinned = static_cast<std::uint32_t>(value);
+  if (text == nullptr) return;
+  if (const auto value = ParseNumber(text, UINT32_MAX)) pinned = static_cast<std::uint32_t>(*value);
 }
 
 std::optional<std::uint32_t> PinnedClock() { return pinned; }
 
-std::uint32_t HackTickCount() {
+std::uint32_t TickCount() {
   if (pinned) return *pinned;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -31,4 +31,4 @@ std::uint32_t HackTickCount() {
   return static_cast<std::uint32_t>(ms);
 }
 
-}  // namespace hack
+}  // namespace framework

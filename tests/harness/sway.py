@@ -1,0 +1,360 @@
+"""Wayland compositors for the tests: a headless sway (or cage) started as an
+unprivileged user with software rendering, and quellmoor-wayland and the
+tools that watch and drive it there.
+
+`Sway` starts sway with the headless backend and the pixman renderer, as
+user nobody (sway refuses root) with a runtime folder of its own, and waits
+for its socket; root's clients connect to it through `Sway.env()`. It
+answers `swaymsg`, lists its globals (`globals`, through wayland-info),
+takes screenshots with grim (`screenshot`, of the layout or one output),
+types with wtype (`type`), holds a keyboard on the seat as a person's
+machine has one (`keyboard`, a wtype that waits), moves and clicks the
+virtual pointer client the test build makes (`pointer`), starts swaylock
+(`lock`), and the test build's idle-inhibiting window (`inhibitor`). `Cage`
+is the same for cage, a compositor without layer-shell, running one client.
+
+`Saver` is one run of quellmoor-wayland (QUELLMOOR_WAYLAND): its process,
+output, exit and CPU time (`cpu_seconds`, `cpu_rate`).
+
+`shows_scene(image)` judges a screenshot as a person would (harness.scene's
+description of the Quellmoor scene).
+"""
+
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from harness.build import env_value, remove_scratch, scratch_dir, _built
+from harness.images import Image
+from harness.process import (END_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, kill_group, run_command,
+                             stays_alive, wait_until)
+from harness.scene import scene_faults
+
+# The unprivileged user the compositor runs as.
+COMPOSITOR_UID = 65534
+OUTPUT_SIZE = (1024, 768)
+# sway's clear colour on an output that shows nothing (0.25 grey).
+EMPTY = (64, 64, 64)
+# swaylock's colour in the tests.
+LOCK_COLOUR = (0x20, 0xa0, 0x40)
+CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
+
+
+def saver_path():
+    return _built(env_value("QUELLMOOR_WAYLAND"))
+
+
+def helper(name):
+    """A helper client the test build made: "pointer" or "inhibitor"."""
+    return _built(env_value(f"QUELLMOOR_WL_{name.upper()}"))
+
+
+def shows_scene(image):
+    """Whether a screenshot shows the Quellmoor scene: the faults a person
+    would see in it (harness.scene), empty when it does."""
+    return scene_faults(image)
+
+
+def _unprivileged_folder(path, mode=0o755):
+    os.chmod(path, mode)
+    os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
+
+
+class _Compositor:
+    """What sway and cage share: the scratch folder, the runtime folder,
+    the process, the clients' environment."""
+
+    def __init__(self, name):
+        self.dir = scratch_dir("wayland", name)
+        os.chmod(self.dir, 0o755)
+        self.runtime = os.path.join(self.dir, "rt")
+        os.mkdir(self.runtime)
+        _unprivileged_folder(self.runtime, 0o700)
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home)
+        _unprivileged_folder(self.home)
+        self.process = None
+        self.socket = None
+        self._log = None
+        self._children = []
+
+    def _start(self, args, env_extra=None):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET")}
+        env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.home, WLR_BACKENDS="headless",
+                   WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman", XDG_SESSION_TYPE="wayland")
+        env.update(env_extra or {})
+        self.log_path = os.path.join(self.dir, "compositor.log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen(
+            ["setpriv", f"--reuid={COMPOSITOR_UID}", f"--regid={COMPOSITOR_UID}",
+             "--clear-groups", *args], env=env, stdin=subprocess.DEVNULL, stdout=self._log,
+            stderr=subprocess.STDOUT, start_new_session=True, cwd=self.home)
+
+        def socket():
+            if self.process.poll() is not None:
+                raise AssertionError(f"{args[0]} ended ({self.process.returncode}): "
+                                     f"{self.log()[-3000:]}")
+            names = [n for n in os.listdir(self.runtime)
+                     if n.startswith("wayland-") and not n.endswith(".lock")]
+            return names[0] if names else None
+        self.socket = wait_until(socket, START_TIMEOUT, f"{args[0]}'s Wayland socket")
+
+    def log(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def env(self, **extra):
+        """The environment of a client of this compositor."""
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET",
+                            CLOCK_VARIABLE)}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def globals(self):
+        """The interfaces of the globals the compositor offers."""
+        out = run_command(["wayland-info"], env=self.env()).stdout.decode(errors="replace")
+        names = set()
+        for line in out.splitlines():
+            if "interface: '" in line:
+                names.add(line.split("interface: '")[1].split("'")[0])
+        return names
+
+    def screenshot(self, name="shot", output=None):
+        """A screenshot through grim, of the layout or of one output."""
+        path = os.path.join(self.dir, f"{name}-{time.monotonic_ns()}.png")
+        run_command(["grim", *(["-o", output] if output else []), path], env=self.env())
+        return Image(path)
+
+    def type(self, *keys):
+        """Types through wtype's virtual keyboard, after the 300 ms it
+        waits for a new keyboard to reach the clients; each key a name for
+        -k (Tab, Escape, q)."""
+        args = ["wtype", "-s", "300"]
+        for key in keys:
+            args += ["-k", key]
+        run_command(args, env=self.env())
+
+    @contextlib.contextmanager
+    def keyboard(self):
+        """A keyboard on the seat while the block runs, as a person's
+        machine has one: a wtype that waits without typing (a headless
+        compositor has none of its own). The clients see it as soon as the
+        compositor has it."""
+        process = subprocess.Popen(["wtype", "-s", "3600000", "-k", "Tab"], env=self.env(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            yield process
+        finally:
+            kill_group(process)
+
+    def pointer(self, *steps):
+        """Moves and clicks the virtual pointer: steps as qm-wl-pointer reads
+        them ("motion", "40", "0", "button", "left")."""
+        run_command([helper("pointer"), *map(str, steps)], env=self.env())
+
+    def start_client(self, args, name, **env):
+        """A client of the compositor, in a process group of its own,
+        ended with the compositor; its output in a log of the folder."""
+        log = open(os.path.join(self.dir, f"{name}.log"), "w")
+        process = subprocess.Popen(args, env=self.env(**env), stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=log, start_new_session=True)
+        self._children.append((process, log))
+        return process
+
+    def saver(self, args=(), clock_ms=None, **env):
+        if clock_ms is not None:
+            env[CLOCK_VARIABLE] = clock_ms
+        return Saver(self, args, env)
+
+    def close(self):
+        for process, log in self._children:
+            kill_group(process)
+            log.close()
+        if self.process:
+            kill_group(self.process)
+        if self._log:
+            self._log.close()
+        remove_scratch(self.dir)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Sway(_Compositor):
+    """A headless sway with `outputs` outputs of OUTPUT_SIZE side by side
+    (HEADLESS-1, HEADLESS-2, ...), nothing on them but sway's grey."""
+
+    def __init__(self, name, outputs=1):
+        super().__init__(name)
+        config = os.path.join(self.dir, "sway.conf")
+        with open(config, "w") as f:
+            f.write("default_border none\n")
+            for i in range(1, 5):
+                f.write(f"output HEADLESS-{i} mode {OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]} "
+                        f"position {(i - 1) * OUTPUT_SIZE[0]} 0\n")
+        os.chmod(config, 0o644)
+        try:
+            self._start(["sway", "-c", config], {"WLR_HEADLESS_OUTPUTS": str(outputs)})
+            ipc = wait_until(lambda: [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc")],
+                             START_TIMEOUT, "sway's IPC socket")
+            self.swaysock = os.path.join(self.runtime, ipc[0])
+            wait_until(lambda: len(self.outputs()) == outputs, START_TIMEOUT,
+                       f"sway's {outputs} outputs")
+        except BaseException:
+            self.close()
+            raise
+
+    def version(self):
+        """sway's version as a tuple (1, 7) or (1, 10)."""
+        out = run_command(["sway", "--version"]).stdout.decode()
+        numbers = out.split("version")[1].strip().split()[0].split("-")[0].split(".")
+        return tuple(int(n) for n in numbers[:2])
+
+    def swaymsg(self, *args, check=True):
+        env = self.env(SWAYSOCK=self.swaysock)
+        return run_command(["swaymsg", *args], env=env, check=check).stdout.decode()
+
+    def outputs(self):
+        """The names of the active outputs."""
+        import json
+        out = json.loads(self.swaymsg("-r", "-t", "get_outputs"))
+        return [o["name"] for o in out if o.get("active")]
+
+    def lock(self):
+        """swaylock over everything, in LOCK_COLOUR, without its indicator."""
+        colour = "%02x%02x%02x" % LOCK_COLOUR
+        return self.start_client(["swaylock", "-u", "-c", colour], "swaylock")
+
+    def inhibitor(self):
+        """The idle-inhibiting window, once it is shown."""
+        log_path = os.path.join(self.dir, "inhibitor.log")
+        process = self.start_client([helper("inhibitor")], "inhibitor")
+
+        def shown():
+            if process.poll() is not None:
+                raise AssertionError(f"qm-wl-inhibitor ended: {open(log_path).read()}")
+            with open(log_path) as log:
+                return "inhibiting" in log.read()
+        wait_until(shown, START_TIMEOUT, "the idle-inhibiting window")
+        return process
+
+
+class Cage(_Compositor):
+    """cage, headless, running quellmoor-wayland `args` as its one client
+    (cage offers no layer-shell). The saver's exit is cage's."""
+
+    def __init__(self, name, args=(), clock_ms=None):
+        super().__init__(name)
+        wrapper = os.path.join(self.dir, "saver.sh")
+        self.saver_log = os.path.join(self.dir, "saver.log")
+        self.status_path = os.path.join(self.dir, "saver.status")
+        clock = f"export {CLOCK_VARIABLE}={clock_ms}\n" if clock_ms is not None else ""
+        quoted = " ".join(f"'{a}'" for a in [saver_path(), *args])
+        with open(wrapper, "w") as f:
+            f.write(f"#!/bin/sh\n{clock}{quoted} >{self.saver_log} 2>&1\n"
+                    f"echo $? >{self.status_path}\n")
+        os.chmod(wrapper, 0o755)
+        for path in (self.saver_log, self.status_path):
+            open(path, "w").close()
+            os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
+        try:
+            self._start(["cage", "--", wrapper],
+                        {"WLR_HEADLESS_OUTPUTS": "1"})
+        except BaseException:
+            self.close()
+            raise
+
+    def saver_status(self):
+        with open(self.status_path) as f:
+            text = f.read().strip()
+        return int(text) if text else None
+
+    def saver_output(self):
+        with open(self.saver_log, errors="replace") as f:
+            return f.read()
+
+
+class Saver:
+    """One run of quellmoor-wayland under a compositor."""
+
+    def __init__(self, compositor, args, env):
+        self.args = list(args)
+        self.log_path = os.path.join(compositor.dir, f"saver-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([saver_path(), *self.args], env=compositor.env(**env),
+                                        stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=self._log, start_new_session=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def output(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def wait(self, timeout=END_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"quellmoor-wayland {' '.join(self.args)} did not end within "
+                                 f"{timeout:.1f} s")
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def keeps_running(self, seconds=SETTLE_SECONDS):
+        return stays_alive(self.alive, seconds)
+
+    def cpu_seconds(self):
+        """CPU seconds used so far, its threads' included (user + system)."""
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def cpu_rate(self, seconds=2.0):
+        """CPU seconds a second over the next `seconds`."""
+        return cpu_rate(self.cpu_seconds, seconds)
+
+    def kill(self):
+        if self.alive():
+            kill_group(self.process)
+        with contextlib.suppress(Exception):
+            self._log.close()
+
+
+def cpu_rate(cpu_seconds, seconds=2.0):
+    """CPU seconds a second that `cpu_seconds()` grows by over `seconds`."""
+    start_cpu, start = cpu_seconds(), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds() - start_cpu) / (time.monotonic() - start)
+
+
+def wait_for_scene(compositor, what, output=None, name="saver"):
+    """The first screenshot (of the layout or one output) that shows the
+    scene; fails after START_TIMEOUT with the last one's faults."""
+    last = {}
+
+    def shot():
+        image = compositor.screenshot(name, output)
+        last["faults"] = shows_scene(image)
+        return image if not last["faults"] else None
+    try:
+        return wait_until(shot, START_TIMEOUT, what, interval=0.1)
+    except AssertionError as e:
+        raise AssertionError(f"{e}; the last screenshot: {last.get('faults')}")

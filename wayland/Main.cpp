@@ -1,0 +1,176 @@
+// quellmoor-wayland: the Quellmoor scene as a Wayland screen saver. See
+// WaylandOptions.h for the command line and Saver.h for what ends it.
+//
+// Exit status: 0 at a normal end (input, a lock taking the keyboard, the
+// compositor's close, SIGTERM, SIGINT or SIGHUP); 1 when there is no
+// compositor, EGL or GLES 2 cannot draw, or --idle has no idle
+// notification to wait on; 2 for a wrong option or value. Each failure is
+// one line on standard error, before anything is shown.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "framework/posix/Clock.h"
+#include "framework/posix/ScenePictures.h"
+#include "wayland/Egl.h"
+#include "wayland/Saver.h"
+#include "wayland/WaylandClient.h"
+#include "wayland/WaylandOptions.h"
+
+#ifndef QUELLMOOR_VERSION
+#error "QUELLMOOR_VERSION is given by the build"
+#endif
+
+namespace {
+
+using wayland::TClock;
+
+int Fail(const std::string& line) {
+  std::fprintf(stderr, "quellmoor-wayland: %s\n", line.c_str());
+  return 1;
+}
+
+// The compositor's idle notification: `idled` set when the seat has been
+// idle for the time asked (idle inhibitors keep it from coming), cleared by
+// the saver once shown.
+class TIdleWait {
+ public:
+  TIdleWait(wayland::TWaylandClient& client, unsigned seconds)
+      : notification_(ext_idle_notifier_v1_get_idle_notification(
+            client.IdleNotifier(), seconds * 1000u, client.Seat())) {
+    static const ext_idle_notification_v1_listener listener = {
+        .idled = [](void* data, ext_idle_notification_v1*) { *static_cast<bool*>(data) = true; },
+        .resumed = [](void*, ext_idle_notification_v1*) {},
+    };
+    ext_idle_notification_v1_add_listener(notification_, &listener, &idled);
+  }
+  ~TIdleWait() { ext_idle_notification_v1_destroy(notification_); }
+  TIdleWait(const TIdleWait&) = delete;
+  TIdleWait& operator=(const TIdleWait&) = delete;
+
+  bool idled = false;
+
+ private:
+  ext_idle_notification_v1* notification_;
+};
+
+// Reads and dispatches the compositor's events, waiting at most until
+// `until` (none: until something comes), or until a stop signal comes on
+// `signals`. False when the connection failed.
+bool Dispatch(wl_display* display, int signals, std::optional<TClock::time_point> until,
+              bool& stopped) {
+  while (wl_display_prepare_read(display) != 0) {
+    if (wl_display_dispatch_pending(display) < 0) return false;
+  }
+  wl_display_flush(display);
+  int timeout = -1;
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - TClock::now());
+    timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+  }
+  pollfd fds[] = {{wl_display_get_fd(display), POLLIN, 0}, {signals, POLLIN, 0}};
+  if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+    if (wl_display_read_events(display) < 0) return false;
+  } else {
+    wl_display_cancel_read(display);
+  }
+  if (fds[1].revents & POLLIN) stopped = true;
+  return wl_display_dispatch_pending(display) >= 0;
+}
+
+int Run(const wayland::TWaylandOptions& options, int signals) {
+  std::optional<wayland::TWaylandClient> client;
+  try {
+    client.emplace();
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  if (!client->Compositor() || (!client->LayerShell() && !client->WmBase())) {
+    return Fail("the compositor offers neither wlr-layer-shell nor xdg-shell to show a surface on");
+  }
+  if (options.idleSeconds && (!client->IdleNotifier() || !client->Seat())) {
+    return Fail("this compositor offers no idle notification (ext-idle-notify-v1) for --idle; "
+                "let swayidle start it instead, as in: swayidle -w timeout 300 quellmoor-wayland");
+  }
+  std::optional<wayland::TEgl> egl;
+  try {
+    egl.emplace(client->Display());
+  } catch (const wayland::EEglError& e) {
+    return Fail(e.what());
+  }
+  const framework::TScenePictures pictures = framework::LoadScenePictures();
+
+  std::optional<TIdleWait> idle;
+  std::optional<wayland::TSaver> saver;
+  if (options.idleSeconds) {
+    idle.emplace(*client, *options.idleSeconds);
+  } else {
+    saver.emplace(*client, *egl, pictures, options.window, options.delayMicroseconds);
+  }
+  bool stopped = false;
+  while (!stopped) {
+    if (idle && idle->idled) {
+      idle->idled = false;
+      if (!saver) saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
+    }
+    if (saver && saver->End() != wayland::TSaver::TEnd::Running) {
+      // Under --idle it hides and waits for the next idle time.
+      if (!idle) return 0;
+      saver.reset();
+    }
+    std::optional<TClock::time_point> until;
+    if (saver) {
+      saver->DrawDue(TClock::now());
+      until = saver->NextDue();
+    }
+    if (!Dispatch(client->Display(), signals, until, stopped)) {
+      return Fail("the compositor closed the connection");
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const auto options = wayland::ParseWaylandOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "quellmoor-wayland: %s (quellmoor-wayland --help lists the options)\n",
+                 error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(wayland::WaylandUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("quellmoor-wayland %s\n", QUELLMOOR_VERSION);
+    return 0;
+  }
+  // The stop signals come through a descriptor the event loop waits on,
+  // blocked before EGL's driver starts threads, which inherit the mask.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, number);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  const int signals = signalfd(-1, &stops, SFD_CLOEXEC);
+  framework::SetUpClock();
+  try {
+    return Run(*options, signals);
+  } catch (const wayland::EEglError& e) {
+    return Fail(e.what());
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,291 @@
+#include "wayland/WaylandClient.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "framework/core/NumberText.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace wayland {
+
+namespace {
+
+TWaylandClient& Of(void* data) { return *static_cast<TWaylandClient*>(data); }
+
+template <typename T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener WmBaseListener = {.ping = Ping};
+
+}  // namespace
+
+TWaylandClient::TWaylandClient() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  const char* given = std::getenv("WAYLAND_SOCKET");
+  if ((socket == nullptr || *socket == '\0') && (given == nullptr || *given == '\0')) {
+    throw std::runtime_error("no Wayland compositor: WAYLAND_DISPLAY is not set");
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (socket && *socket && *socket != '/' && (runtime == nullptr || *runtime == '\0')) {
+    throw std::runtime_error("no Wayland compositor: XDG_RUNTIME_DIR is not set, so "
+                             "WAYLAND_DISPLAY=" + framework::PrintableText(socket) +
+                             " names no socket");
+  }
+  display_ = wl_display_connect(nullptr);
+  if (display_ == nullptr) {
+    throw std::runtime_error("no Wayland compositor at WAYLAND_DISPLAY=" +
+                             framework::PrintableText(socket ? socket : "") + ": " +
+                             std::strerror(errno));
+  }
+  xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &RegistryListener, this);
+  // The globals, then what they tell at once (outputs' scales, the seat's
+  // capabilities).
+  wl_display_roundtrip(display_);
+  wl_display_roundtrip(display_);
+}
+
+TWaylandClient::~TWaylandClient() {
+  if (keyState_) xkb_state_unref(keyState_);
+  if (keymap_) xkb_keymap_unref(keymap_);
+  if (keyboard_) wl_keyboard_destroy(keyboard_);
+  if (pointer_) wl_pointer_destroy(pointer_);
+  for (auto& [name, output] : outputs_) wl_output_destroy(output->output);
+  outputs_.clear();
+  if (seat_) wl_seat_destroy(seat_);
+  if (fractionalScale_) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
+  if (idleNotifier_) ext_idle_notifier_v1_destroy(idleNotifier_);
+  if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+  if (wmBase_) xdg_wm_base_destroy(wmBase_);
+  if (compositor_) wl_compositor_destroy(compositor_);
+  if (registry_) wl_registry_destroy(registry_);
+  if (xkb_) xkb_context_unref(xkb_);
+  wl_display_disconnect(display_);
+}
+
+TOutput* TWaylandClient::OutputOf(wl_output* output) {
+  for (auto& [name, known] : outputs_) {
+    if (known->output == output) return known.get();
+  }
+  return nullptr;
+}
+
+// The listeners' tables are filled in member by member from zeroed ones:
+// newer libwayland headers add members, for events of versions newer than
+// those bound, which never come.
+
+// --- the registry --------------------------------------------------------------
+
+const wl_registry_listener TWaylandClient::RegistryListener = {.global = Global,
+                                                               .global_remove = GlobalRemove};
+
+void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t name,
+                            const char* interface, std::uint32_t version) {
+  TWaylandClient& self = Of(data);
+  const std::string_view kind = interface;
+  if (kind == wl_compositor_interface.name) {
+    self.compositor_ = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (kind == xdg_wm_base_interface.name) {
+    self.wmBase_ = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+    xdg_wm_base_add_listener(self.wmBase_, &WmBaseListener, &self);
+  } else if (kind == zwlr_layer_shell_v1_interface.name) {
+    self.layerShell_ =
+        Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+  } else if (kind == ext_idle_notifier_v1_interface.name) {
+    self.idleNotifier_ =
+        Bind<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 1);
+  } else if (kind == wp_viewporter_interface.name) {
+    self.viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+  } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
+    self.fractionalScale_ = Bind<wp_fractional_scale_manager_v1>(
+        registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+  } else if (kind == wl_seat_interface.name && self.seat_ == nullptr) {
+    self.seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    wl_seat_add_listener(self.seat_, &SeatListener, &self);
+  } else if (kind == wl_output_interface.name) {
+    auto output = std::make_unique<TOutput>();
+    output->name = name;
+    output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
+    wl_output_add_listener(output->output, &OutputListener, &self);
+    self.outputs_[name] = std::move(output);
+    // Reported when its first description is done (OutputDone).
+  }
+}
+
+void TWaylandClient::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  TWaylandClient& self = Of(data);
+  const auto found = self.outputs_.find(name);
+  if (found == self.outputs_.end()) return;
+  std::unique_ptr<TOutput> output = std::move(found->second);
+  self.outputs_.erase(found);
+  if (output->done && self.listener_) self.listener_->OutputRemoved(*output);
+  wl_output_destroy(output->output);
+}
+
+// --- outputs ---------------------------------------------------------------------
+
+const wl_output_listener TWaylandClient::OutputListener = [] {
+  wl_output_listener listener{};
+  listener.geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {};
+  listener.mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t,
+                     std::int32_t) {};
+  listener.done = OutputDone;
+  listener.scale = OutputScale;
+  return listener;
+}();
+
+void TWaylandClient::OutputScale(void* data, wl_output* output, std::int32_t factor) {
+  TWaylandClient& self = Of(data);
+  if (TOutput* known = self.OutputOf(output)) known->scale = std::max(factor, 1);
+}
+
+void TWaylandClient::OutputDone(void* data, wl_output* output) {
+  TWaylandClient& self = Of(data);
+  TOutput* known = self.OutputOf(output);
+  if (known == nullptr) return;
+  const bool first = !known->done;
+  known->done = true;
+  if (!self.listener_) return;
+  if (first) {
+    self.listener_->OutputAdded(*known);
+  } else {
+    self.listener_->OutputChanged(*known);
+  }
+}
+
+// --- the seat ----------------------------------------------------------------------
+
+const wl_seat_listener TWaylandClient::SeatListener = {
+    .capabilities = Capabilities, .name = [](void*, wl_seat*, const char*) {}};
+
+void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+  TWaylandClient& self = Of(data);
+  const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+  const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+  if (keyboard && !self.keyboard_) {
+    self.keyboard_ = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(self.keyboard_, &KeyboardListener, &self);
+  } else if (!keyboard && self.keyboard_) {
+    wl_keyboard_release(self.keyboard_);
+    self.keyboard_ = nullptr;
+  }
+  if (pointer && !self.pointer_) {
+    self.pointer_ = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(self.pointer_, &PointerListener, &self);
+  } else if (!pointer && self.pointer_) {
+    wl_pointer_release(self.pointer_);
+    self.pointer_ = nullptr;
+  }
+}
+
+const wl_keyboard_listener TWaylandClient::KeyboardListener = {
+    .keymap = Keymap,
+    .enter = KeyboardEnter,
+    .leave = KeyboardLeave,
+    .key = Key,
+    .modifiers = Modifiers,
+    .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+};
+
+void TWaylandClient::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                            std::uint32_t size) {
+  TWaylandClient& self = Of(data);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (text != MAP_FAILED) {
+      xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+          self.xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+          XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      munmap(text, size);
+      if (keymap) {
+        if (self.keyState_) xkb_state_unref(self.keyState_);
+        if (self.keymap_) xkb_keymap_unref(self.keymap_);
+        self.keymap_ = keymap;
+        self.keyState_ = xkb_state_new(keymap);
+      }
+    }
+  }
+  close(fd);
+}
+
+void TWaylandClient::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
+                                   wl_array*) {
+  // The keys already down when the focus came are not presses made here.
+  TWaylandClient& self = Of(data);
+  if (self.listener_ && surface) self.listener_->KeyboardEntered(surface);
+}
+
+void TWaylandClient::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+  TWaylandClient& self = Of(data);
+  if (self.listener_ && surface) self.listener_->KeyboardLeft(surface);
+}
+
+void TWaylandClient::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                         std::uint32_t state) {
+  TWaylandClient& self = Of(data);
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !self.listener_) return;
+  TKeyPress press;
+  if (self.keyState_) {
+    // XKB's key codes are the evdev codes the protocol gives, plus 8.
+    press.symbol = xkb_state_key_get_one_sym(self.keyState_, key + 8);
+    const auto active = [&](const char* name) {
+      return xkb_state_mod_name_is_active(self.keyState_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    press.control = active(XKB_MOD_NAME_CTRL);
+    press.otherModifiers = active(XKB_MOD_NAME_SHIFT) || active(XKB_MOD_NAME_ALT) ||
+                           active(XKB_MOD_NAME_LOGO);
+  }
+  self.listener_->KeyPressed(press);
+}
+
+void TWaylandClient::Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                               std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+  TWaylandClient& self = Of(data);
+  if (self.keyState_) xkb_state_update_mask(self.keyState_, depressed, latched, locked, 0, 0, group);
+}
+
+const wl_pointer_listener TWaylandClient::PointerListener = [] {
+  wl_pointer_listener listener{};
+  listener.enter = PointerEnter;
+  listener.leave = [](void*, wl_pointer*, std::uint32_t, wl_surface*) {};
+  listener.motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {};
+  listener.button = Button;
+  listener.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
+  listener.frame = [](void*, wl_pointer*) {};
+  listener.axis_source = [](void*, wl_pointer*, std::uint32_t) {};
+  listener.axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
+  listener.axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+  return listener;
+}();
+
+void TWaylandClient::PointerEnter(void* data, wl_pointer* pointer, std::uint32_t serial,
+                                  wl_surface*, wl_fixed_t, wl_fixed_t) {
+  // No cursor surface: none is shown while the pointer is over ours.
+  if (Of(data).hidePointer_) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+
+void TWaylandClient::Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t,
+                            std::uint32_t button, std::uint32_t state) {
+  TWaylandClient& self = Of(data);
+  if (state == WL_POINTER_BUTTON_STATE_PRESSED && self.listener_) {
+    self.listener_->ButtonPressed(button);
+  }
+}
+
+}  // namespace wayland
