@@ -3,8 +3,8 @@
 quellmoor-wayland costs the machine at its defaults, beside the installed
 X11 hack at its own, in the same run, at the same size, both on Mesa's
 llvmpipe: the program full screen on a private headless sway (one output
-of that size, its layer-shell surface covering it), the hack as the daemon
-runs it (`--root`) on a private Xvfb of that size.
+of 1024x768, its layer-shell surface covering it; harness.sway), the hack
+as the daemon runs it (`--root`) on a private Xvfb of 1024x768.
 
 Each program runs with no option but that one, so each at its default
 frame budget (the same 30000 microseconds). A round runs the two one after
@@ -22,7 +22,7 @@ seconds:
 It prints each run, then the medians over the rounds and the ratio of the
 two programs' CPU seconds per second. It asserts nothing.
 
-    tools/wayland_cost_bench.py [--build BUILD] [--rounds N] [--seconds S] [--size WxH]
+    tools/wayland_cost_bench.py [--build BUILD] [--rounds N] [--seconds S]
 
 Both programs are installed from BUILD (default: build) with `cmake
 --install` into a scratch prefix and run from there, as installed.
@@ -43,7 +43,8 @@ sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from harness.hack import XServer, wipe  # noqa: E402
 from harness.process import START_TIMEOUT, kill_group, wait_until  # noqa: E402
-from harness.sway import Sway  # noqa: E402
+from harness.sway import OUTPUT_SIZE, Sway  # noqa: E402
+from harness.xserver import SCREEN  # noqa: E402
 
 WARM_UP_SECONDS = 3.0
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -57,11 +58,11 @@ def cpu_seconds(pid):
 
 
 def measure(command, env, server_pid, directory, seconds):
-    """Runs `command` (with `env` over this environment) for the warm-up and
+    """Runs `command` (in the environment `env`) for the warm-up and
     `seconds` more; gives (frames per second, its CPU seconds per second,
     the display server's CPU seconds per second)."""
     hud = tempfile.mkdtemp(prefix="hud-", dir=directory)
-    env = dict(os.environ, **env, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
+    env = dict(env, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
                GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1")
     name = os.path.basename(command[0])
     with open(os.path.join(directory, name + ".log"), "a") as log:
@@ -109,35 +110,27 @@ def install(build, prefix):
     return programs
 
 
-def size_value(text):
-    width, _, height = text.partition("x")
-    if not (width.isdigit() and height.isdigit()):
-        raise argparse.ArgumentTypeError(f"not WIDTHxHEIGHT: {text}")
-    return int(width), int(height)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
-    parser.add_argument("--size", type=size_value, default=(1024, 768),
-                        help="the output's and the X screen's size, WIDTHxHEIGHT")
     args = parser.parse_args()
     # Ended by a signal, it still ends the programs and the servers it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("wayland_cost_bench: ended by SIGTERM"))
 
     build = os.path.abspath(args.build)
     os.environ.setdefault("QUELLMOOR_E2E_WORK", os.path.join(build, "e2e-work"))
-    width, height = args.size
-    with XServer("wayland_cost_bench", size=args.size) as x, \
-            Sway("wayland_cost_bench", size=args.size) as sway:
+    if tuple(OUTPUT_SIZE) != tuple(SCREEN):
+        sys.exit(f"wayland_cost_bench: the output ({OUTPUT_SIZE}) and the X screen ({SCREEN}) differ")
+    width, height = SCREEN
+    with XServer("wayland_cost_bench") as x, Sway("wayland_cost_bench") as sway:
         programs = install(build, os.path.join(x.dir, "prefix"))
         runs = {
-            "quellmoor-wayland": ([programs["quellmoor-wayland"]], sway.client_environment(),
-                                  sway.pid),
-            "quellmoor": ([programs["quellmoor"], "--root"], {"DISPLAY": x.display},
-                          x.server_pid()),
+            "quellmoor-wayland": ([programs["quellmoor-wayland"]], sway.env(), sway.process.pid),
+            "quellmoor": ([programs["quellmoor"], "--root"],
+                          {k: v for k, v in os.environ.items() if k != "XSCREENSAVER_WINDOW"}
+                          | {"DISPLAY": x.display}, x.server_pid),
         }
         names = list(runs)
         load = os.getloadavg()

@@ -71,8 +71,8 @@ def wayland_start_lines(text):
     """The lines a document gives (in backquotes) to start the Wayland
     program on a desktop: through swayidle, or with its own --idle."""
     return [span for span in re.findall(r"`([^`\n]+)`", text)
-            if "quellmoor-wayland" in span and ("swayidle " in span or "--idle " in span)
-            and not span.startswith("quellmoor-wayland [")]
+            if "quellmoor-wayland" in span
+            and ("swayidle " in span or re.search(r"--idle \d", span))]
 
 
 def page_parameters():
