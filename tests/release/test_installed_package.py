@@ -3,8 +3,9 @@ install ./quellmoor_VERSION_ARCH.deb ./quellmoor-wayland_VERSION_ARCH.deb`
 puts their files in place (their manual pages where `man` finds them), the
 hack runs from there and draws the scene on a private X server the way the
 XScreenSaver daemon starts it, the Wayland program starts from the PATH
-and answers --help and --version, and removing the packages leaves
-nothing of them behind. With the hack installed, the step its read-me
+and answers --help and --version, the line its read-me gives for sway
+makes swayidle start it on a headless sway and end it on input, and
+removing the packages leaves nothing of them behind. With the hack installed, the step its read-me
 gives a user (one line in ~/.xscreensaver) makes Debian's XScreenSaver
 daemon run it.
 
@@ -14,6 +15,7 @@ either name that is already installed is someone else's: the test then
 skips instead of replacing it.
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -25,6 +27,9 @@ import release_support as rs
 from harness import daemon as dh
 from harness.build import work_dir
 from harness.hack import XServer
+from harness.process import START_TIMEOUT, wait_until
+from harness.sway import Sway, shows_scene
+from harness.sway import wait_for_scene as wait_for_wayland_scene
 from harness.scene import wait_for_scene
 from harness.xserver import SCREEN
 
@@ -102,6 +107,7 @@ class InstallAndRemove(unittest.TestCase):
         for option in WAYLAND_OPTIONS:
             self.assertIn(option, usage)
         self.assertIn(rs.version(), rs.run("quellmoor-wayland", "--version"))
+        self.sway_line_starts_and_ends_it()
 
         # Started as the daemon starts it, on the root window of its display.
         os.environ["QUELLMOOR_HACK"] = HACK
@@ -161,10 +167,58 @@ class InstallAndRemove(unittest.TestCase):
                 if before is None:
                     self.assertIn("exited normally with SIGTERM", ended)
 
+    def sway_line_starts_and_ends_it(self):
+        """The Wayland read-me's sway line, as sway runs it from a user's
+        config, with its times made short: after 2 s without input swayidle
+        starts the installed program, which shows the scene; pointer motion
+        (which does not end the program itself) makes swayidle's resume
+        end it; after 2 s more it shows again."""
+        line = sway_line(gzip.decompress(
+            rs.read("/usr/share/doc/quellmoor-wayland/README.Debian.gz")).decode())
+        self.assertIn("timeout 300 'quellmoor-wayland &'", line)
+        self.assertIn("timeout 600 'swaylock -f'", line)
+        # The lock's time beyond the test's; swayidle found on the PATH.
+        command = line.removeprefix("exec ").replace("timeout 300 ", "timeout 2 ").replace(
+            "timeout 600 ", "timeout 3600 ")
+        with Sway("installed-swayidle") as sway, sway.keyboard():
+            swayidle = sway.start_client(["sh", "-c", command], "swayidle")
+            wait_for_wayland_scene(sway, "the scene, started by the read-me's swayidle line")
+            self.assertEqual(len(running_savers()), 1, running_savers())
+            sway.pointer("motion", "40", "0")
+            wait_until(lambda: not running_savers(), START_TIMEOUT,
+                       "swayidle's resume ending the saver on pointer motion")
+            self.assertTrue(shows_scene(sway.screenshot("resumed")),
+                            "the scene is still shown once the saver has ended")
+            wait_for_wayland_scene(sway, "the scene again after 2 s more without input")
+            self.assertIsNone(swayidle.poll(), "swayidle runs on")
+
     def remove(self):
         there = [p for p in rs.PACKAGES if installed(p) or rs.run("dpkg-query", "-W", p, check=False)]
         if there:
             rs.run(*APT, "purge", *there)
+
+
+def sway_line(readme):
+    """The swayidle line of the Wayland read-me's sway section."""
+    section = readme.split("\nsway (", 1)[1].split("\n\n", 2)[1]
+    lines = [line.strip() for line in section.splitlines() if line.strip().startswith("exec swayidle")]
+    if len(lines) != 1:
+        raise AssertionError(f"not one swayidle line in the read-me's sway section: {section}")
+    return lines[0]
+
+
+def running_savers():
+    """The processes whose command line is the installed program's alone,
+    as swayidle starts it (and as its resume line matches it)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if f.read() == b"quellmoor-wayland\0":
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 def listing_steps(readme):

@@ -136,7 +136,10 @@ class DebianPackage(unittest.TestCase):
                   rs.PACKAGE: {n: d for n, d in expected.items() if n not in WAYLAND_FILES}}
         for package, share in shares.items():
             doc = f"usr/share/doc/{package}"
-            docs = [f"{doc}/README.Debian", f"{doc}/changelog.gz", f"{doc}/copyright"]
+            # debhelper compresses a read-me of more than 4 kB.
+            readme = next((f"{doc}/{name}" for name in ("README.Debian", "README.Debian.gz")
+                           if f"{doc}/{name}" in self.files[package]), f"{doc}/README.Debian")
+            docs = [readme, f"{doc}/changelog.gz", f"{doc}/copyright"]
             with self.subTest(package):
                 self.assertEqual(self.files[package], sorted([*share, *docs]))
             for name, data in share.items():
