@@ -183,7 +183,8 @@ class DebianPackage(unittest.TestCase):
     def test_each_depends_on_the_package_of_every_library_its_program_links(self):
         linked = {rs.PACKAGE: "libX11.so.6", rs.WAYLAND_PACKAGE: "libwayland-client.so.0"}
         for package, program in PROGRAMS.items():
-            depends = {d.split()[0] for d in rs.deb_field(rs.deb_path(package), "Depends").split(", ")}
+            depends = {d.split()[0] for d in rs.deb_field(rs.deb_path(package), "Depends").split(", ")
+                       if d}
             needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
                                 rs.run("readelf", "-d", os.path.join(self.dir, package, program)))
             self.assertIn(linked[package], needed)
