@@ -3,8 +3,9 @@
 # saver needs: the native toolchain with GoogleTest and Google Benchmark, the
 # mingw-w64 cross compiler, Wine, headless X servers (Xvfb, and Xorg's dummy
 # driver for a desk of two monitors), the tools that drive and photograph
-# them, the GL and X11 files of the native hack, and Emscripten and
-# Chromium for the web page. Safe to run again;
+# them, the GL and X11 files of the native hack, the Wayland, EGL and GLES 2
+# files of quellmoor-wayland with the compositors its tests run, and
+# Emscripten and Chromium for the web page. Safe to run again;
 # installs only what is missing.
 #
 # Installing needs root, or a user who may sudo. Without either it ends at
@@ -38,6 +39,14 @@ packages=(
   # dialog, beside Debian's GL hacks (the cost benchmark's peers); its manual
   # page read with man; the daemon's user made and removed (passwd).
   xscreensaver xscreensaver-gl man-db passwd
+  # quellmoor-wayland: wayland-client and wayland-scanner, the protocols'
+  # XML, EGL and GLES 2, xkbcommon for its keys, pkg-config to find them,
+  # and Mesa's EGL for Wayland; its tests' compositors (a headless sway, and
+  # cage, which starts Xwayland, for the path without layer-shell) and the
+  # tools that photograph and drive them, lock and idle.
+  libwayland-dev libwayland-bin wayland-protocols libegl-dev libgles-dev libxkbcommon-dev
+  pkgconf libegl-mesa0
+  sway cage xwayland grim wtype swaylock swayidle wayland-utils
 )
 
 missing=()

@@ -34,11 +34,13 @@ TSaver::~TSaver() {
 }
 
 void TSaver::OutputAdded(TOutput& output) {
+  outputsChanged_ = true;
   if (role_ != TRole::Layer) return;
   views_.push_back(std::make_unique<TOutputView>(client_, egl_, pictures_, role_, &output, delay_));
 }
 
 void TSaver::OutputRemoved(TOutput& output) {
+  outputsChanged_ = true;
   // Its surface goes with it; the others draw on.
   std::erase_if(views_, [&](const auto& view) {
     if (view->Output() != &output) return false;
@@ -66,6 +68,7 @@ void TSaver::DrawDue(TClock::time_point now) {
     checkedFirstFocus_ = true;
     CheckKeyboard();
   }
+  outputsChanged_ = false;
 }
 
 std::optional<TClock::time_point> TSaver::NextDue() const {
@@ -101,12 +104,16 @@ void TSaver::ButtonPressed(std::uint32_t button) {
 }
 
 void TSaver::KeyboardEntered(wl_surface* surface) {
-  if (Ours(surface)) focused_.insert(surface);
+  if (!Ours(surface)) return;
+  focused_.insert(surface);
+  if (left_.count(surface)) reentered_ = true;
 }
 
 void TSaver::KeyboardLeft(wl_surface* surface) {
   focused_.erase(surface);
-  if (focused_.empty()) CheckKeyboard();
+  left_.insert(surface);
+  leftWithOutputs_ = leftWithOutputs_ || outputsChanged_;
+  CheckKeyboard();
 }
 
 void TSaver::CheckKeyboard() {
@@ -121,9 +128,11 @@ void TSaver::Synced(void* data, wl_callback* callback, std::uint32_t) {
   wl_callback_destroy(callback);
   self.sync_ = nullptr;
   // Without a keyboard on the seat nobody else has it either.
-  if (self.focused_.empty() && self.client_.HasKeyboard() && self.end_ == TEnd::Running) {
-    self.end_ = TEnd::KeyboardLost;
-  }
+  const bool elsewhere = self.focused_.empty() && self.client_.HasKeyboard();
+  const bool takenAndBack = self.reentered_ && !self.leftWithOutputs_;
+  if ((elsewhere || takenAndBack) && self.end_ == TEnd::Running) self.end_ = TEnd::KeyboardLost;
+  self.left_.clear();
+  self.reentered_ = self.leftWithOutputs_ = false;
 }
 
 }  // namespace wayland

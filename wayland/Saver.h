@@ -4,10 +4,15 @@
 // that end it.
 //
 // Ends it, full screen: any key but a plain Tab; the left, right or middle
-// button; the keyboard taken by another program (every one of its surfaces
-// left, not merely the focus moved between its own outputs, or never given
-// to it while it shows, as when a lock holds the keyboard); the compositor
-// closing the toplevel. In a window: q, Q, Escape, Ctrl-C, or the close.
+// button; the keyboard taken by another program; the compositor closing
+// the toplevel. The keyboard is taken when, once the compositor has sent
+// what it had to (a sync), none of its surfaces has it (not merely the
+// focus moved between its own outputs), or when a surface lost it and got
+// it back with no output come or gone: sway 1.7 does that when a lock's
+// overlay surface with an input inhibitor maps, handing the keys to the
+// lock while the saver stays on top. On the overlay layer the keyboard
+// comes with the first frame, so a saver shown while another program holds
+// it ends too. In a window: q, Q, Escape, Ctrl-C, or the close.
 // Pointer motion ends nothing.
 // Outputs that come get a surface; one that goes loses its own, and
 // nothing else changes.
@@ -70,6 +75,12 @@ class TSaver final : public TClientListener {
   const unsigned delay_;
   std::vector<std::unique_ptr<TOutputView>> views_;
   std::set<wl_surface*> focused_;
+  // Outputs came or went since the last DrawDue (in this burst of events).
+  bool outputsChanged_ = false;
+  // Since the last sync: the surfaces that lost the keyboard, whether an
+  // output's change came with that, and whether one of them got it back.
+  std::set<wl_surface*> left_;
+  bool leftWithOutputs_ = false, reentered_ = false;
   wl_callback* sync_ = nullptr;
   bool checkedFirstFocus_ = false;
   TEnd end_ = TEnd::Running;

@@ -23,11 +23,11 @@ description of the Quellmoor scene).
 import contextlib
 import os
 import shutil
-import signal
 import subprocess
+import tempfile
 import time
 
-from harness.build import env_value, remove_scratch, scratch_dir, _built
+from harness.build import _built, env_value, remove_scratch
 from harness.images import Image
 from harness.process import (END_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, kill_group, run_command,
                              stays_alive, wait_until)
@@ -37,7 +37,7 @@ from harness.scene import scene_faults
 COMPOSITOR_UID = 65534
 OUTPUT_SIZE = (1024, 768)
 # sway's clear colour on an output that shows nothing (0.25 grey).
-EMPTY = (64, 64, 64)
+EMPTY = (63, 63, 63)
 # swaylock's colour in the tests.
 LOCK_COLOUR = (0x20, 0xa0, 0x40)
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
@@ -68,7 +68,9 @@ class _Compositor:
     the process, the clients' environment."""
 
     def __init__(self, name):
-        self.dir = scratch_dir("wayland", name)
+        # In /tmp, not the build's scratch space: the compositor's user must
+        # reach it, and a clone may lie in a home only root may enter.
+        self.dir = tempfile.mkdtemp(prefix=f"quellmoor-wayland-{name}-", dir="/tmp")
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, "rt")
         os.mkdir(self.runtime)
@@ -131,13 +133,17 @@ class _Compositor:
         run_command(["grim", *(["-o", output] if output else []), path], env=self.env())
         return Image(path)
 
-    def type(self, *keys):
+    def type(self, *keys, modifier=None):
         """Types through wtype's virtual keyboard, after the 300 ms it
         waits for a new keyboard to reach the clients; each key a name for
-        -k (Tab, Escape, q)."""
+        -k (Tab, Escape, q), all with `modifier` (shift, ctrl) held."""
         args = ["wtype", "-s", "300"]
+        if modifier:
+            args += ["-M", modifier]
         for key in keys:
             args += ["-k", key]
+        if modifier:
+            args += ["-m", modifier]
         run_command(args, env=self.env())
 
     @contextlib.contextmanager
@@ -156,8 +162,10 @@ class _Compositor:
 
     def pointer(self, *steps):
         """Moves and clicks the virtual pointer: steps as qm-wl-pointer reads
-        them ("motion", "40", "0", "button", "left")."""
-        run_command([helper("pointer"), *map(str, steps)], env=self.env())
+        them ("motion", "40", "0", "button", "left"), after the 300 ms that
+        wtype waits too: the clients bind the seat's new pointer when the
+        compositor tells them of it, and miss what comes before."""
+        run_command([helper("pointer"), "wait", "300", *map(str, steps)], env=self.env())
 
     def start_client(self, args, name, **env):
         """A client of the compositor, in a process group of its own,
@@ -230,6 +238,23 @@ class Sway(_Compositor):
         out = json.loads(self.swaymsg("-r", "-t", "get_outputs"))
         return [o["name"] for o in out if o.get("active")]
 
+    def remove_output(self, name):
+        """Removes an output: `unplug` where sway has it (1.10), `disable`
+        elsewhere. True once it is gone; False where this sway cannot (sway
+        1.7 fails to commit a headless output's disable, and has no unplug):
+        it is then given a few seconds to go."""
+        for command in ("unplug", "disable"):
+            if '"success": true' not in self.swaymsg(f"output {name} {command}", check=False):
+                continue
+            with contextlib.suppress(AssertionError):
+                return wait_until(lambda: name not in self.outputs(), 5.0, f"{name} gone")
+        return False
+
+    def frames_requested(self, saver):
+        """The frames a saver run with WAYLAND_DEBUG=1 has asked for (its
+        wl_surface.frame requests)."""
+        return saver.output().count(".frame(new id wl_callback@")
+
     def lock(self):
         """swaylock over everything, in LOCK_COLOUR, without its indicator."""
         colour = "%02x%02x%02x" % LOCK_COLOUR
@@ -250,16 +275,23 @@ class Sway(_Compositor):
 
 
 class Cage(_Compositor):
-    """cage, headless, running quellmoor-wayland `args` as its one client
-    (cage offers no layer-shell). The saver's exit is cage's."""
+    """cage, a compositor without layer-shell, running quellmoor-wayland
+    `args` as its one client, nested in `sway` (cage's output is a window
+    there, filling sway's output): sway's screenshots show what cage shows,
+    and keys typed into sway reach cage's client. The saver's exit is
+    cage's, and written to a file of the folder."""
 
-    def __init__(self, name, args=(), clock_ms=None):
+    def __init__(self, name, sway, args=(), clock_ms=None):
         super().__init__(name)
         wrapper = os.path.join(self.dir, "saver.sh")
         self.saver_log = os.path.join(self.dir, "saver.log")
         self.status_path = os.path.join(self.dir, "saver.status")
         clock = f"export {CLOCK_VARIABLE}={clock_ms}\n" if clock_ms is not None else ""
-        quoted = " ".join(f"'{a}'" for a in [saver_path(), *args])
+        # A copy cage's user can run: the build may lie where it cannot.
+        program = os.path.join(self.dir, "quellmoor-wayland")
+        shutil.copy(saver_path(), program)
+        os.chmod(program, 0o755)
+        quoted = " ".join(f"'{a}'" for a in [program, *args])
         with open(wrapper, "w") as f:
             f.write(f"#!/bin/sh\n{clock}{quoted} >{self.saver_log} 2>&1\n"
                     f"echo $? >{self.status_path}\n")
@@ -269,12 +301,14 @@ class Cage(_Compositor):
             os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
         try:
             self._start(["cage", "--", wrapper],
-                        {"WLR_HEADLESS_OUTPUTS": "1"})
+                        {"WLR_BACKENDS": "wayland",
+                         "WAYLAND_DISPLAY": os.path.join(sway.runtime, sway.socket)})
         except BaseException:
             self.close()
             raise
 
     def saver_status(self):
+        """The saver's exit status, once it has ended; none before."""
         with open(self.status_path) as f:
             text = f.read().strip()
         return int(text) if text else None

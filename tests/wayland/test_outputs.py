@@ -1,0 +1,91 @@
+"""quellmoor-wayland on every output of a headless sway: both of two
+outputs show the scene; an output added while it runs shows it within a
+second; one removed takes only its own surface; an output at scale 2 gets a
+buffer of its full pixel size (the same picture as an output of scale 1
+with the same pixels, not a doubled one, which the comparison is shown to
+refuse)."""
+
+import time
+import unittest
+
+from harness.process import START_TIMEOUT, wait_until
+from harness.same_picture import MATCH_SHARE, doctored, matching_share
+from harness.sway import EMPTY, Sway, shows_scene, wait_for_scene
+
+PINNED_MS = 2000
+
+
+def doubled(image):
+    """The picture as an output of half its pixels shown doubled would be."""
+    w, h = image.width, image.height
+
+    def change(pixels):
+        for y in range(h):
+            for x in range(w):
+                sx, sy = x - x % 2, y - y % 2
+                i, j = (y * w + x) * 3, (sy * w + sx) * 3
+                pixels[i:i + 3] = image.pixels[j:j + 3]
+    return doctored(image, "doubled", change)
+
+
+def empty(image):
+    """Whether most of a grid of the screenshot's pixels are sway's grey."""
+    points = [(x, y) for x in range(8, image.width, image.width // 8)
+              for y in range(8, image.height, image.height // 8)]
+    return sum(image.pixel(x, y) == EMPTY for x, y in points) > len(points) // 2
+
+
+class Outputs(unittest.TestCase):
+
+    def test_two_outputs_an_added_one_and_a_removed_one(self):
+        with Sway("outputs", outputs=2) as sway, sway.saver() as saver:
+            for output in ("HEADLESS-1", "HEADLESS-2"):
+                wait_for_scene(sway, f"the scene on {output}", output=output)
+            sway.swaymsg("create_output")
+            added = time.monotonic()
+            # When the first screenshot with something on it was taken
+            # (looked at quickly, so that the screenshots come often); that
+            # something must be the scene.
+            def drawn_at():
+                taken = time.monotonic()
+                if "HEADLESS-3" in sway.outputs():
+                    shot = sway.screenshot("added", "HEADLESS-3")
+                    if not empty(shot):
+                        return taken, shot
+            taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
+                                     interval=0.01)
+            self.assertEqual(shows_scene(shot), [], shot.path)
+            delay = taken - added
+            print(f"the added output showed the scene {delay:.2f} s after it came")
+            self.assertLess(delay, 1.0, f"the added output showed it after {delay:.2f} s")
+            if not sway.remove_output("HEADLESS-2"):
+                print(f"sway {sway.version()} cannot remove a headless output: "
+                      "the removal is not tried here")
+                sway.type("x")
+                self.assertEqual(saver.wait(), 0)
+                return
+            self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
+            for output in ("HEADLESS-1", "HEADLESS-3"):
+                wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
+            self.assertEqual(saver.output(), "")
+            sway.type("x")
+            self.assertEqual(saver.wait(), 0)
+
+    def test_an_output_at_scale_2_gets_its_full_pixels(self):
+        with Sway("scale", outputs=2) as sway:
+            sway.swaymsg("output HEADLESS-2 scale 2")
+            with sway.saver(clock_ms=PINNED_MS):
+                one = wait_for_scene(sway, "the scene at scale 1", output="HEADLESS-1")
+                two = wait_for_scene(sway, "the scene at scale 2", output="HEADLESS-2")
+                self.assertEqual((two.width, two.height), (one.width, one.height))
+                # The buffer may come at scale 1 first, until the
+                # compositor has told the scale.
+                wait_until(lambda: matching_share(
+                    one, sway.screenshot("scale2", "HEADLESS-2")) >= MATCH_SHARE,
+                    START_TIMEOUT, "the scale-2 output's picture to match the scale-1 one's")
+            self.assertLess(matching_share(one, doubled(one)), MATCH_SHARE,
+                            "the comparison takes a doubled picture for the full one")
+
+
+if __name__ == "__main__":
+    unittest.main()
