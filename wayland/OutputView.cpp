@@ -79,8 +79,13 @@ const wp_fractional_scale_v1_listener FractionalListener = {
 
 }  // namespace
 
-const wl_surface_listener TOutputView::SurfaceListener = {
-    .enter = TOutputViewEvents::Enter, .leave = [](void*, wl_surface*, wl_output*) {}};
+// Filled in from a zeroed table, as the toplevel's.
+const wl_surface_listener TOutputView::SurfaceListener = [] {
+  wl_surface_listener listener{};
+  listener.enter = TOutputViewEvents::Enter;
+  listener.leave = [](void*, wl_surface*, wl_output*) {};
+  return listener;
+}();
 const wl_callback_listener TOutputView::FrameListener = {.done = TOutputViewEvents::FrameDone};
 
 TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,

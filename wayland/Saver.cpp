@@ -12,7 +12,8 @@ TSaver::TSaver(TWaylandClient& client, const TEgl& egl, const framework::TSceneP
       egl_(egl),
       pictures_(pictures),
       role_(window ? TRole::Window : client.LayerShell() ? TRole::Layer : TRole::FullScreen),
-      delay_(delayMicroseconds) {
+      delay_(delayMicroseconds),
+      outputEventsSeen_(client.OutputEvents()) {
   if (role_ == TRole::Layer) {
     for (auto& [name, output] : client.Outputs()) {
       if (output->done) OutputAdded(*output);
@@ -34,13 +35,11 @@ TSaver::~TSaver() {
 }
 
 void TSaver::OutputAdded(TOutput& output) {
-  outputsChanged_ = true;
   if (role_ != TRole::Layer) return;
   views_.push_back(std::make_unique<TOutputView>(client_, egl_, pictures_, role_, &output, delay_));
 }
 
 void TSaver::OutputRemoved(TOutput& output) {
-  outputsChanged_ = true;
   // Its surface goes with it; the others draw on.
   std::erase_if(views_, [&](const auto& view) {
     if (view->Output() != &output) return false;
@@ -68,7 +67,7 @@ void TSaver::DrawDue(TClock::time_point now) {
     checkedFirstFocus_ = true;
     CheckKeyboard();
   }
-  outputsChanged_ = false;
+  outputEventsSeen_ = client_.OutputEvents();
 }
 
 std::optional<TClock::time_point> TSaver::NextDue() const {
@@ -112,7 +111,7 @@ void TSaver::KeyboardEntered(wl_surface* surface) {
 void TSaver::KeyboardLeft(wl_surface* surface) {
   focused_.erase(surface);
   left_.insert(surface);
-  leftWithOutputs_ = leftWithOutputs_ || outputsChanged_;
+  leftWithOutputs_ = leftWithOutputs_ || client_.OutputEvents() != outputEventsSeen_;
   CheckKeyboard();
 }
 

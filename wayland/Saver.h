@@ -75,8 +75,9 @@ class TSaver final : public TClientListener {
   const unsigned delay_;
   std::vector<std::unique_ptr<TOutputView>> views_;
   std::set<wl_surface*> focused_;
-  // Outputs came or went since the last DrawDue (in this burst of events).
-  bool outputsChanged_ = false;
+  // The client's output events as DrawDue last saw them: more since then
+  // means outputs came or went in this burst of events.
+  std::uint64_t outputEventsSeen_ = 0;
   // Since the last sync: the surfaces that lost the keyboard, whether an
   // output's change came with that, and whether one of them got it back.
   std::set<wl_surface*> left_;

@@ -118,6 +118,7 @@ void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t nam
     self.seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(self.seat_, &SeatListener, &self);
   } else if (kind == wl_output_interface.name) {
+    ++self.outputEvents_;
     auto output = std::make_unique<TOutput>();
     output->name = name;
     output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
@@ -131,6 +132,7 @@ void TWaylandClient::GlobalRemove(void* data, wl_registry*, std::uint32_t name) 
   TWaylandClient& self = Of(data);
   const auto found = self.outputs_.find(name);
   if (found == self.outputs_.end()) return;
+  ++self.outputEvents_;
   std::unique_ptr<TOutput> output = std::move(found->second);
   self.outputs_.erase(found);
   if (output->done && self.listener_) self.listener_->OutputRemoved(*output);
@@ -171,8 +173,12 @@ void TWaylandClient::OutputDone(void* data, wl_output* output) {
 
 // --- the seat ----------------------------------------------------------------------
 
-const wl_seat_listener TWaylandClient::SeatListener = {
-    .capabilities = Capabilities, .name = [](void*, wl_seat*, const char*) {}};
+const wl_seat_listener TWaylandClient::SeatListener = [] {
+  wl_seat_listener listener{};
+  listener.capabilities = Capabilities;
+  listener.name = [](void*, wl_seat*, const char*) {};
+  return listener;
+}();
 
 void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
   TWaylandClient& self = Of(data);
@@ -194,14 +200,16 @@ void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capab
   }
 }
 
-const wl_keyboard_listener TWaylandClient::KeyboardListener = {
-    .keymap = Keymap,
-    .enter = KeyboardEnter,
-    .leave = KeyboardLeave,
-    .key = Key,
-    .modifiers = Modifiers,
-    .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
-};
+const wl_keyboard_listener TWaylandClient::KeyboardListener = [] {
+  wl_keyboard_listener listener{};
+  listener.keymap = Keymap;
+  listener.enter = KeyboardEnter;
+  listener.leave = KeyboardLeave;
+  listener.key = Key;
+  listener.modifiers = Modifiers;
+  listener.repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {};
+  return listener;
+}();
 
 void TWaylandClient::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                             std::uint32_t size) {

@@ -75,6 +75,9 @@ class TWaylandClient {
   wl_seat* Seat() const { return seat_; }
   bool HasKeyboard() const { return keyboard_ != nullptr; }
   std::map<std::uint32_t, std::unique_ptr<TOutput>>& Outputs() { return outputs_; }
+  // How many outputs have been announced or withdrawn so far (counted at
+  // the registry's event, before an output's description comes).
+  std::uint64_t OutputEvents() const { return outputEvents_; }
   TOutput* OutputOf(wl_output* output);
 
   // Who hears of outputs and input; none for nobody.
@@ -124,6 +127,7 @@ class TWaylandClient {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
   std::map<std::uint32_t, std::unique_ptr<TOutput>> outputs_;
+  std::uint64_t outputEvents_ = 0;
   TClientListener* listener_ = nullptr;
   bool hidePointer_ = false;
 };

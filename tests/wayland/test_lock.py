@@ -28,7 +28,8 @@ class Lock(unittest.TestCase):
         with Sway("lock", outputs=2) as sway, sway.keyboard():
             with sway.saver() as saver:
                 for output in sway.outputs():
-                    wait_for_scene(sway, f"the saver on {output}", output=output)
+                    scene = wait_for_scene(sway, f"the saver on {output}", output=output)
+                    self.assertLess(lock_share(scene), 0.5, "the judge sees the lock in the scene")
                 locker = sway.lock()
                 for output in sway.outputs():
                     shot = wait_until(

@@ -38,38 +38,48 @@ def empty(image):
 class Outputs(unittest.TestCase):
 
     def test_two_outputs_an_added_one_and_a_removed_one(self):
-        with Sway("outputs", outputs=2) as sway, sway.saver() as saver:
-            for output in ("HEADLESS-1", "HEADLESS-2"):
-                wait_for_scene(sway, f"the scene on {output}", output=output)
-            sway.swaymsg("create_output")
-            added = time.monotonic()
-            # When the first screenshot with something on it was taken
-            # (looked at quickly, so that the screenshots come often); that
-            # something must be the scene.
-            def drawn_at():
-                taken = time.monotonic()
-                if "HEADLESS-3" in sway.outputs():
-                    shot = sway.screenshot("added", "HEADLESS-3")
-                    if not empty(shot):
-                        return taken, shot
-            taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
-                                     interval=0.01)
-            self.assertEqual(shows_scene(shot), [], shot.path)
-            delay = taken - added
-            print(f"the added output showed the scene {delay:.2f} s after it came")
-            self.assertLess(delay, 1.0, f"the added output showed it after {delay:.2f} s")
-            if not sway.remove_output("HEADLESS-2"):
-                print(f"sway {sway.version()} cannot remove a headless output: "
-                      "the removal is not tried here")
-                sway.type("x")
-                self.assertEqual(saver.wait(), 0)
-                return
-            self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
-            for output in ("HEADLESS-1", "HEADLESS-3"):
-                wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
-            self.assertEqual(saver.output(), "")
+        # With a keyboard on the seat: the focus moves when outputs come and
+        # go, which must not read as a lock taking it.
+        with Sway("outputs", outputs=2) as sway, sway.keyboard():
+            blank = sway.screenshot("blank", "HEADLESS-1")
+            self.assertNotEqual(shows_scene(blank), [], "the judge sees the scene on sway's grey")
+            self.assertTrue(empty(blank))
+            with sway.saver() as saver:
+                self.outputs_come_and_go(sway, saver)
+
+    def outputs_come_and_go(self, sway, saver):
+        for output in ("HEADLESS-1", "HEADLESS-2"):
+            wait_for_scene(sway, f"the scene on {output}", output=output)
+        sway.swaymsg("create_output")
+        added = time.monotonic()
+        # When the first screenshot with something on it was taken
+        # (looked at quickly, so that the screenshots come often); that
+        # something must be the scene.
+        def drawn_at():
+            taken = time.monotonic()
+            if "HEADLESS-3" in sway.outputs():
+                shot = sway.screenshot("added", "HEADLESS-3")
+                if not empty(shot):
+                    return taken, shot
+        taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
+                                 interval=0.01)
+        self.assertEqual(shows_scene(shot), [], shot.path)
+        delay = taken - added
+        print(f"the added output showed the scene {delay:.2f} s after it came")
+        self.assertLess(delay, 1.0, f"the added output showed it after {delay:.2f} s")
+        self.assertTrue(saver.keeps_running(), f"the added output ended it: {saver.output()}")
+        if not sway.remove_output("HEADLESS-2"):
+            print(f"sway {sway.version()} cannot remove a headless output: "
+                  "the removal is not tried here")
             sway.type("x")
             self.assertEqual(saver.wait(), 0)
+            return
+        self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
+        for output in ("HEADLESS-1", "HEADLESS-3"):
+            wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
+        self.assertEqual(saver.output(), "")
+        sway.type("x")
+        self.assertEqual(saver.wait(), 0)
 
     def test_an_output_at_scale_2_gets_its_full_pixels(self):
         with Sway("scale", outputs=2) as sway:
