@@ -13,6 +13,8 @@ virtual pointer client the test build makes (`pointer`), starts swaylock
 (`lock`), and the test build's idle-inhibiting window (`inhibitor`). `Cage`
 is the same for cage, a compositor without layer-shell, running one client.
 
+`Sway.empty` is the colour of an output that shows nothing.
+
 `Saver` is one run of quellmoor-wayland (QUELLMOOR_WAYLAND): its process,
 output, exit and CPU time (`cpu_seconds`, `cpu_rate`).
 
@@ -22,6 +24,7 @@ description of the Quellmoor scene).
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -36,8 +39,6 @@ from harness.scene import scene_faults
 # The unprivileged user the compositor runs as.
 COMPOSITOR_UID = 65534
 OUTPUT_SIZE = (1024, 768)
-# sway's clear colour on an output that shows nothing (0.25 grey).
-EMPTY = (63, 63, 63)
 # swaylock's colour in the tests.
 LOCK_COLOUR = (0x20, 0xa0, 0x40)
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
@@ -218,6 +219,10 @@ class Sway(_Compositor):
             self.swaysock = os.path.join(self.runtime, ipc[0])
             wait_until(lambda: len(self.outputs()) == outputs, START_TIMEOUT,
                        f"sway's {outputs} outputs")
+            # What an output that shows nothing shows: sway 1.7's grey, sway
+            # 1.10's black.
+            blank = self.screenshot("blank", "HEADLESS-1")
+            self.empty = blank.pixel(blank.width // 2, blank.height // 2)
         except BaseException:
             self.close()
             raise
@@ -253,7 +258,9 @@ class Sway(_Compositor):
     def frames_requested(self, saver):
         """The frames a saver run with WAYLAND_DEBUG=1 has asked for (its
         wl_surface.frame requests)."""
-        return saver.output().count(".frame(new id wl_callback@")
+        # libwayland 1.21 writes objects as wl_surface@12, 1.23 as
+        # wl_surface#12.
+        return len(re.findall(r"-> wl_surface[@#]\d+\.frame\(", saver.output()))
 
     def lock(self):
         """swaylock over everything, in LOCK_COLOUR, without its indicator."""

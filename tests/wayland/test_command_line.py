@@ -8,7 +8,7 @@ import re
 import unittest
 
 from harness.process import run_command
-from harness.sway import EMPTY, Sway, saver_path
+from harness.sway import Sway, saver_path
 
 
 def run(args, env=None):
@@ -84,7 +84,7 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(err.count("\n"), 1, err)
             self.assertRegex(err, r"^quellmoor-wayland: EGL ")
             shot = sway.screenshot("after")
-            self.assertEqual(shot.pixel(shot.width // 2, shot.height // 2), EMPTY)
+            self.assertEqual(shot.pixel(shot.width // 2, shot.height // 2), sway.empty)
 
 
 if __name__ == "__main__":

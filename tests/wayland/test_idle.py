@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness.process import START_TIMEOUT, SETTLE_SECONDS, kill_group, wait_until
-from harness.sway import EMPTY, Sway, shows_scene, wait_for_scene
+from harness.sway import Sway, shows_scene, wait_for_scene
 
 IDLE_SECONDS = 2
 MAX_WAITING_CPU_RATE = 0.02
@@ -32,7 +32,7 @@ class Idle(unittest.TestCase):
             self.assertIn("ext-idle-notify-v1", err)
             self.assertIn("swayidle", err)
         shot = sway.screenshot("after")
-        self.assertEqual(shot.pixel(shot.width // 2, shot.height // 2), EMPTY)
+        self.assertEqual(shot.pixel(shot.width // 2, shot.height // 2), sway.empty)
 
     def idle_wait(self, sway):
         def shown():

@@ -10,7 +10,7 @@ import unittest
 
 from harness.process import START_TIMEOUT, wait_until
 from harness.same_picture import MATCH_SHARE, doctored, matching_share
-from harness.sway import EMPTY, Sway, shows_scene, wait_for_scene
+from harness.sway import Sway, shows_scene, wait_for_scene
 
 PINNED_MS = 2000
 
@@ -28,11 +28,12 @@ def doubled(image):
     return doctored(image, "doubled", change)
 
 
-def empty(image):
-    """Whether most of a grid of the screenshot's pixels are sway's grey."""
+def empty(image, colour):
+    """Whether most of a grid of the screenshot's pixels are of `colour`
+    (sway's on an empty output)."""
     points = [(x, y) for x in range(8, image.width, image.width // 8)
               for y in range(8, image.height, image.height // 8)]
-    return sum(image.pixel(x, y) == EMPTY for x, y in points) > len(points) // 2
+    return sum(image.pixel(x, y) == colour for x, y in points) > len(points) // 2
 
 
 class Outputs(unittest.TestCase):
@@ -43,7 +44,7 @@ class Outputs(unittest.TestCase):
         with Sway("outputs", outputs=2) as sway, sway.keyboard():
             blank = sway.screenshot("blank", "HEADLESS-1")
             self.assertNotEqual(shows_scene(blank), [], "the judge sees the scene on sway's grey")
-            self.assertTrue(empty(blank))
+            self.assertTrue(empty(blank, sway.empty))
             with sway.saver() as saver:
                 self.outputs_come_and_go(sway, saver)
 
@@ -59,7 +60,7 @@ class Outputs(unittest.TestCase):
             taken = time.monotonic()
             if "HEADLESS-3" in sway.outputs():
                 shot = sway.screenshot("added", "HEADLESS-3")
-                if not empty(shot):
+                if not empty(shot, sway.empty):
                     return taken, shot
         taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
                                  interval=0.01)
