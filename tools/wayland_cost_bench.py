@@ -25,7 +25,8 @@ two programs' CPU seconds per second. It asserts nothing.
     tools/wayland_cost_bench.py [--build BUILD] [--rounds N] [--seconds S]
 
 Both programs are installed from BUILD (default: build) with `cmake
---install` into a scratch prefix and run from there, as installed.
+--install` (and `--component wayland`) into a scratch prefix and run from
+there, as installed.
 """
 
 import argparse
@@ -100,8 +101,10 @@ def measure(command, env, server_pid, directory, seconds):
 
 
 def install(build, prefix):
-    subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
-                   stdout=subprocess.DEVNULL)
+    # The Wayland program is an install component of its own.
+    for component in ([], ["--component", "wayland"]):
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix, *component], check=True,
+                       stdout=subprocess.DEVNULL)
     programs = {"quellmoor-wayland": os.path.join(prefix, "bin", "quellmoor-wayland"),
                 "quellmoor": os.path.join(prefix, "libexec", "xscreensaver", "quellmoor")}
     for name, path in programs.items():

@@ -118,8 +118,11 @@ class DebianPackage(unittest.TestCase):
     def test_hold_what_cmake_installs_split_between_them_and_the_documents(self):
         # What the other tests' build installs, as the packages keep it.
         installed = os.path.join(self.dir, "installed")
-        rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
-               env=dict(os.environ, DESTDIR=installed))
+        # The Wayland program is a component of its own, which a plain
+        # install leaves out.
+        for component in ([], ["--component", "wayland"]):
+            rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr",
+                   "--strip", *component, env=dict(os.environ, DESTDIR=installed))
         expected = {}
         for d, _, files in os.walk(installed):
             for f in files:
