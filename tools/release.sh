@@ -2,13 +2,15 @@
 # Makes a release as users install it, into dist/:
 #   Quellmoor-VERSION-win64.zip    the Release Quellmoor.scr and its read-me
 #   quellmoor_VERSION_ARCH.deb     the native XScreenSaver hack as a Debian package
+#   quellmoor-wayland_VERSION_ARCH.deb
+#                                  the Wayland program, the same source's second package
 #   Quellmoor-VERSION-web.zip      the web page, in one file and as a folder
-#   SHA256SUMS                     of all three
+#   SHA256SUMS                     of all four
 # VERSION is the CMake project's. The same commit gives the same bytes in any
 # folder at any time: every time stamp is the last commit's (SOURCE_DATE_EPOCH),
 # the Windows linker writes none, no build path reaches the binaries, and
 # the archives' members are sorted, owned by root and given fixed modes.
-# The package is built by dpkg-buildpackage with debhelper from a Debian
+# The packages are built by dpkg-buildpackage with debhelper from one Debian
 # source tree laid out in the build folder: the project's files and the
 # debian/ folder made from packaging/debian/.
 #
@@ -47,7 +49,7 @@ cmake --build "$build/win" --target Quellmoor -j"$(nproc)"
 
 # The Debian source tree: the files git has of the tree (with the changes
 # and new files that are not committed, when those are let through), and
-# debian/; dpkg-buildpackage puts the package beside it.
+# debian/; dpkg-buildpackage puts the packages beside it.
 version=$(cat "$build/packaging/version")
 source=$build/debian-source/quellmoor-$version
 mkdir -p "$source"

@@ -27,10 +27,10 @@ packages=(
   libopengl-dev libglx-dev libgl-dev libx11-dev libxft-dev libfreetype-dev
   libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
   # Releases (tools/release.sh) and their tests: git for the commit's time,
-  # the Debian package's build (dpkg-buildpackage with debhelper), lintian,
-  # zip and unzip, and debootstrap for a root with only the package's
-  # dependencies.
-  git dpkg-dev build-essential debhelper lintian zip unzip debootstrap
+  # the Debian packages' build (dpkg-buildpackage with debhelper), lintian,
+  # zip and unzip, debootstrap for a root with only the packages'
+  # dependencies, and pkill, which the Wayland read-me's swayidle line runs.
+  git dpkg-dev build-essential debhelper lintian zip unzip debootstrap procps
   # hardening-check, for the hack's hardening in the build and the package.
   devscripts
   # The web page: Emscripten (its JS optimiser needs acorn), and the tests'

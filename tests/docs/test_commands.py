@@ -16,6 +16,10 @@ drifts from the scripts, or a new one nobody checks, fails here.
   test serves the folder with.
 - The listing step the README gives for XScreenSaver is the package's
   README.Debian's, to the letter (the release tests run that one).
+- The Wayland program's synopsis names only options, with their values,
+  that the built program's --help names; the lines that start it on each
+  desktop (swayidle's, its own --idle) are the Wayland package's
+  README.Debian's, to the letter.
 """
 
 import ast
@@ -58,6 +62,20 @@ def in_checkout(command, timeout=120, env=None):
     command = re.sub(r"(?<![\w/.-])build(?=/|\s|$)", BUILD, command)
     return subprocess.run(["bash", "-c", command], cwd=SOURCE, capture_output=True, text=True,
                           timeout=timeout, env={**os.environ, **(env or {})})
+
+
+WAYLAND_PROGRAM = os.path.join(BUILD, "wayland", "quellmoor-wayland")
+WAYLAND_README = os.path.join(SOURCE, "packaging", "debian", "quellmoor-wayland.README.Debian")
+# The documents that give the Wayland program's start lines.
+WAYLAND_DOCUMENTS = ["README.md", "docs/wayland.md"]
+
+
+def wayland_start_lines(text):
+    """The lines a document gives (in backquotes) to start the Wayland
+    program on a desktop: through swayidle, or with its own --idle."""
+    return [span for span in re.findall(r"`([^`\n]+)`", text)
+            if "quellmoor-wayland" in span
+            and ("swayidle " in span or re.search(r"--idle \d", span))]
 
 
 def page_parameters():
@@ -128,6 +146,14 @@ class Commands(unittest.TestCase):
             self.assertEqual(command.partition(": ")[2], strict_policy(),
                              "not the policy the page's test serves it with")
             return "the policy of tests/web/test_strict_page.py"
+        if words[:1] == ["quellmoor-wayland"] and all(w.startswith("[") or w.endswith("]")
+                                                       for w in words[1:]):
+            done = subprocess.run([WAYLAND_PROGRAM, "--help"], capture_output=True, text=True,
+                                  timeout=30)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            for option in re.findall(r"\[([^]]+)\]", command):
+                self.assertIn(f"[{option}]", done.stdout, "an option --help does not give")
+            return "the built program's --help"
         return None
 
     def test_every_command_the_docs_give_is_checked(self):
@@ -150,6 +176,19 @@ class Commands(unittest.TestCase):
         self.assertEqual(len(steps), 2, "the README's two listing commands")
         for step in steps:
             self.assertIn(step, debian, "README.Debian gives the README's listing step")
+
+    def test_the_wayland_start_lines_are_the_packages_own(self):
+        with open(WAYLAND_README, encoding="utf-8") as f:
+            debian = f.read()
+        given = 0
+        for path in WAYLAND_DOCUMENTS:
+            with open(os.path.join(SOURCE, path), encoding="utf-8") as f:
+                lines = wayland_start_lines(f.read())
+            given += len(lines)
+            for line in lines:
+                with self.subTest(f"{path}: {line}"):
+                    self.assertIn(line, debian, "README.Debian gives the line")
+        self.assertGreaterEqual(given, 8, "the start lines of sway, Hyprland, labwc, river, KDE")
 
 
 if __name__ == "__main__":

@@ -283,6 +283,11 @@ class Display(XInput):
         stop_x_server(self._server)
         self._server = None
 
+    @property
+    def server_pid(self):
+        """The X server's process id (for its CPU time), while it runs."""
+        return self._server.pid
+
     def close_programs(self):
         pass
 

@@ -15,6 +15,8 @@ from harness.build import env_value
 
 SOURCE_ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PACKAGE = "quellmoor"
+WAYLAND_PACKAGE = "quellmoor-wayland"
+PACKAGES = (PACKAGE, WAYLAND_PACKAGE)
 
 
 def version():
@@ -37,9 +39,16 @@ def web_zip_path():
     return os.path.join(dist(), f"Quellmoor-{version()}-web.zip")
 
 
-def deb_path():
+def deb_path(package=PACKAGE):
+    """The release's Debian package of that name: the hack's, or the
+    Wayland program's (WAYLAND_PACKAGE)."""
     arch = run("dpkg", "--print-architecture").strip()
-    return os.path.join(dist(), f"{PACKAGE}_{version()}_{arch}.deb")
+    return os.path.join(dist(), f"{package}_{version()}_{arch}.deb")
+
+
+def deb_paths():
+    """Both of the release's Debian packages, the hack's first."""
+    return [deb_path(package) for package in PACKAGES]
 
 
 def release_of():

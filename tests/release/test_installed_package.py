@@ -1,16 +1,21 @@
-"""The Debian package as a user installs it on this machine: `apt-get
-install ./quellmoor_VERSION_ARCH.deb` puts its files in place (its manual
-page where `man` finds it), the hack runs from there and draws the scene on a private X server the way the
-XScreenSaver daemon starts it, and removing the package leaves nothing of
-it behind. With it installed, the step its read-me gives a user
-(one line in ~/.xscreensaver) makes Debian's XScreenSaver daemon run it.
+"""The Debian packages as a user installs them on this machine: `apt-get
+install ./quellmoor_VERSION_ARCH.deb ./quellmoor-wayland_VERSION_ARCH.deb`
+puts their files in place (their manual pages where `man` finds them), the
+hack runs from there and draws the scene on a private X server the way the
+XScreenSaver daemon starts it, the Wayland program starts from the PATH
+and answers --help and --version, the line its read-me gives for sway
+makes swayidle start it on a headless sway and end it on input, and
+removing the packages leaves nothing of them behind. With the hack installed, the step its read-me
+gives a user (one line in ~/.xscreensaver) makes Debian's XScreenSaver
+daemon run it.
 
-The package is installed system-wide, so the test holds the machine's
-system lock while it is, and always removes it again. A quellmoor package
-that is already installed is someone else's: the test then skips instead
-of replacing it.
+The packages are installed system-wide, so the test holds the machine's
+system lock while they are, and always removes them again. A package of
+either name that is already installed is someone else's: the test then
+skips instead of replacing it.
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -22,15 +27,21 @@ import release_support as rs
 from harness import daemon as dh
 from harness.build import work_dir
 from harness.hack import XServer
+from harness.process import START_TIMEOUT, wait_until
+from harness.sway import Sway, shows_scene
+from harness.sway import wait_for_scene as wait_for_wayland_scene
 from harness.scene import wait_for_scene
 from harness.xserver import SCREEN
 
 HACK = "/usr/libexec/xscreensaver/quellmoor"
+WAYLAND = "/usr/bin/quellmoor-wayland"
+# Every option of the Wayland program, which its --help must name.
+WAYLAND_OPTIONS = ["--window", "--idle", "--delay", "--help", "--version"]
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
 
 
-def installed():
-    status = rs.run("dpkg-query", "-W", "-f=${Status}", rs.PACKAGE, check=False)
+def installed(package=rs.PACKAGE):
+    status = rs.run("dpkg-query", "-W", "-f=${Status}", package, check=False)
     return "installed" in status.split()
 
 
@@ -40,12 +51,16 @@ class InstallAndRemove(unittest.TestCase):
         lock = dh.system_lock()
         lock.__enter__()
         self.addCleanup(lock.__exit__, None, None, None)
-        if installed():
-            self.skipTest("a quellmoor package is already installed on this machine; "
-                          "the test leaves it alone (remove it to run the test)")
+        for package in rs.PACKAGES:
+            if installed(package):
+                self.skipTest(f"a {package} package is already installed on this machine; "
+                              "the test leaves it alone (remove it to run the test)")
         self.dir = tempfile.mkdtemp(prefix="release-install-", dir=work_dir())
         self.addCleanup(shutil.rmtree, self.dir, True)
-        self.files = rs.deb_files(rs.deb_path(), os.path.join(self.dir, "deb"))
+        self.files = []
+        for package in rs.PACKAGES:
+            self.files += rs.deb_files(rs.deb_path(package), os.path.join(self.dir, "deb"))
+        self.files.sort()
 
     def paths(self):
         """Every file and folder of the package, as it would be on the system."""
@@ -72,14 +87,27 @@ class InstallAndRemove(unittest.TestCase):
                           f"someone else: {theirs}")
 
         self.addCleanup(self.remove)
-        rs.run(*APT, "install", "--no-install-recommends", os.path.abspath(rs.deb_path()))
-        self.assertTrue(installed())
+        rs.run(*APT, "install", "--no-install-recommends", *map(os.path.abspath, rs.deb_paths()))
+        for package in rs.PACKAGES:
+            self.assertTrue(installed(package), package)
         for name in self.files:
             with self.subTest(name):
                 self.assertEqual(rs.read("/" + name), rs.read(os.path.join(self.dir, "deb", name)))
         self.assertTrue(os.access(HACK, os.X_OK))
-        # Where man finds its page.
+        # Where man finds their pages.
         self.assertEqual(rs.run("man", "-w", "quellmoor").strip(), "/usr/share/man/man6/quellmoor.6x.gz")
+        self.assertEqual(rs.run("man", "-w", "quellmoor-wayland").strip(),
+                         "/usr/share/man/man1/quellmoor-wayland.1.gz")
+
+        # The Wayland program by its name alone, as a session's autostart
+        # or swayidle runs it.
+        self.assertEqual(shutil.which("quellmoor-wayland", path="/usr/local/bin:/usr/bin:/bin"),
+                         WAYLAND)
+        usage = rs.run("quellmoor-wayland", "--help")
+        for option in WAYLAND_OPTIONS:
+            self.assertIn(option, usage)
+        self.assertIn(rs.version(), rs.run("quellmoor-wayland", "--version"))
+        self.sway_line_starts_and_ends_it()
 
         # Started as the daemon starts it, on the root window of its display.
         os.environ["QUELLMOOR_HACK"] = HACK
@@ -93,7 +121,8 @@ class InstallAndRemove(unittest.TestCase):
         self.listing_step_makes_the_daemon_run_it()
 
         self.remove()
-        self.assertFalse(installed())
+        for package in rs.PACKAGES:
+            self.assertFalse(installed(package), package)
         self.assertEqual([p for p in self.paths() if os.path.lexists(p) and p not in there_before], [],
                          "left behind")
         self.assertEqual(self.folders(), folders_before)
@@ -138,9 +167,58 @@ class InstallAndRemove(unittest.TestCase):
                 if before is None:
                     self.assertIn("exited normally with SIGTERM", ended)
 
+    def sway_line_starts_and_ends_it(self):
+        """The Wayland read-me's sway line, as sway runs it from a user's
+        config, with its times made short: after 2 s without input swayidle
+        starts the installed program, which shows the scene; pointer motion
+        (which does not end the program itself) makes swayidle's resume
+        end it; after 2 s more it shows again."""
+        line = sway_line(gzip.decompress(
+            rs.read("/usr/share/doc/quellmoor-wayland/README.Debian.gz")).decode())
+        self.assertIn("timeout 300 'quellmoor-wayland &'", line)
+        self.assertIn("timeout 600 'swaylock -f'", line)
+        # The lock's time beyond the test's; swayidle found on the PATH.
+        command = line.removeprefix("exec ").replace("timeout 300 ", "timeout 2 ").replace(
+            "timeout 600 ", "timeout 3600 ")
+        with Sway("installed-swayidle") as sway, sway.keyboard():
+            swayidle = sway.start_client(["sh", "-c", command], "swayidle")
+            wait_for_wayland_scene(sway, "the scene, started by the read-me's swayidle line")
+            self.assertEqual(len(running_savers()), 1, running_savers())
+            sway.pointer("motion", "40", "0")
+            wait_until(lambda: not running_savers(), START_TIMEOUT,
+                       "swayidle's resume ending the saver on pointer motion")
+            self.assertTrue(shows_scene(sway.screenshot("resumed")),
+                            "the scene is still shown once the saver has ended")
+            wait_for_wayland_scene(sway, "the scene again after 2 s more without input")
+            self.assertIsNone(swayidle.poll(), "swayidle runs on")
+
     def remove(self):
-        if installed() or rs.run("dpkg-query", "-W", rs.PACKAGE, check=False):
-            rs.run(*APT, "purge", rs.PACKAGE)
+        there = [p for p in rs.PACKAGES if installed(p) or rs.run("dpkg-query", "-W", p, check=False)]
+        if there:
+            rs.run(*APT, "purge", *there)
+
+
+def sway_line(readme):
+    """The swayidle line of the Wayland read-me's sway section."""
+    section = readme.split("\nsway (", 1)[1].split("\n\n", 2)[1]
+    lines = [line.strip() for line in section.splitlines() if line.strip().startswith("exec swayidle")]
+    if len(lines) != 1:
+        raise AssertionError(f"not one swayidle line in the read-me's sway section: {section}")
+    return lines[0]
+
+
+def running_savers():
+    """The processes whose command line is the installed program's alone,
+    as swayidle starts it (and as its resume line matches it)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if f.read() == b"quellmoor-wayland\0":
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 def listing_steps(readme):
