@@ -20,7 +20,7 @@ import threading
 import time
 
 QUIET_SECONDS = 5
-GROUPS = ("unit", "e2e", "native", "web", "release", "docs")
+GROUPS = ("unit", "e2e", "native", "web", "wayland", "release", "docs")
 
 START = re.compile(r"^\s*Start\s+\d+: (\S+)")
 END = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*(?:\*\*\*)?(\w+)")

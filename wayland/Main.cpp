@@ -99,7 +99,8 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   }
   if (options.idleSeconds && (!client->IdleNotifier() || !client->Seat())) {
     return Fail("this compositor offers no idle notification (ext-idle-notify-v1) for --idle; "
-                "let swayidle start it instead, as in: swayidle -w timeout 300 quellmoor-wayland");
+                "let swayidle start it instead, as in: swayidle -w timeout 300 'quellmoor-wayland &' "
+                "resume 'pkill -x -f quellmoor-wayland'");
   }
   std::optional<wayland::TEgl> egl;
   try {
