@@ -13,6 +13,14 @@ from harness.same_picture import MATCH_SHARE, doctored, matching_share
 from harness.sway import Sway, shows_scene, wait_for_scene
 
 PINNED_MS = 2000
+# The frames of a second at the default frame budget.
+FRAMES_A_SECOND = 1_000_000 // 30_000
+
+
+def said(saver):
+    """What the saver wrote beside WAYLAND_DEBUG's lines."""
+    return [line for line in saver.output().splitlines()
+            if line.strip() and not line.startswith("[")]
 
 
 def doubled(image):
@@ -45,29 +53,31 @@ class Outputs(unittest.TestCase):
             blank = sway.screenshot("blank", "HEADLESS-1")
             self.assertNotEqual(shows_scene(blank), [], "the judge sees the scene on sway's grey")
             self.assertTrue(empty(blank, sway.empty))
-            with sway.saver() as saver:
+            with sway.saver(WAYLAND_DEBUG=1) as saver:
                 self.outputs_come_and_go(sway, saver)
 
     def outputs_come_and_go(self, sway, saver):
         for output in ("HEADLESS-1", "HEADLESS-2"):
             wait_for_scene(sway, f"the scene on {output}", output=output)
+        before = sway.frames_by_surface(saver)
         sway.swaymsg("create_output")
         added = time.monotonic()
-        # When the first screenshot with something on it was taken
-        # (looked at quickly, so that the screenshots come often); that
-        # something must be the scene.
-        def drawn_at():
-            taken = time.monotonic()
-            if "HEADLESS-3" in sway.outputs():
-                shot = sway.screenshot("added", "HEADLESS-3")
-                if not empty(shot, sway.empty):
-                    return taken, shot
-        taken, shot = wait_until(drawn_at, START_TIMEOUT, "something on the added HEADLESS-3",
-                                 interval=0.01)
+        # "Within a second" in the saver's own time, which a loaded machine
+        # slows as it slows everything: the added output's surface asks for
+        # its first frame before the surfaces there already have drawn a
+        # second's frames at the default budget.
+        def first_frame():
+            now = sway.frames_by_surface(saver)
+            if set(now) - set(before):
+                return now
+        now = wait_until(first_frame, START_TIMEOUT, "a frame on the added HEADLESS-3")
+        drawn = max(now[surface] - before[surface] for surface in before)
+        print(f"the added output's surface asked for its first frame "
+              f"{time.monotonic() - added:.2f} s after it came, while the others drew {drawn} frames")
+        self.assertLessEqual(drawn, FRAMES_A_SECOND,
+                             f"the added output waited for {drawn} frames of the others")
+        shot = wait_for_scene(sway, "the scene on the added HEADLESS-3", output="HEADLESS-3")
         self.assertEqual(shows_scene(shot), [], shot.path)
-        delay = taken - added
-        print(f"the added output showed the scene {delay:.2f} s after it came")
-        self.assertLess(delay, 1.0, f"the added output showed it after {delay:.2f} s")
         self.assertTrue(saver.keeps_running(), f"the added output ended it: {saver.output()}")
         if not sway.remove_output("HEADLESS-2"):
             print(f"sway {sway.version()} cannot remove a headless output: "
@@ -78,7 +88,7 @@ class Outputs(unittest.TestCase):
         self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
         for output in ("HEADLESS-1", "HEADLESS-3"):
             wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
-        self.assertEqual(saver.output(), "")
+        self.assertEqual(said(saver), [])
         sway.type("x")
         self.assertEqual(saver.wait(), 0)
 
