@@ -275,14 +275,21 @@ class Code:
         return found - {None}
 
     def calls_to(self, target):
-        """The places that call `target` directly (call rel32)."""
+        """The places that branch to `target` across objects: call rel32,
+        and jmp or a conditional jump rel32 (a handler that does not return
+        is often jumped to, as a tail call)."""
         found = []
         for vaddr, code in self._code():
-            for i in range(len(code) - 5):
-                if code[i] == 0xE8:
-                    displacement = struct.unpack_from("<i", code, i + 1)[0]
-                    if vaddr + i + 5 + displacement == target:
-                        found.append(vaddr + i)
+            for i in range(len(code) - 6):
+                if code[i] in (0xE8, 0xE9):
+                    length = 5
+                elif code[i] == 0x0F and 0x80 <= code[i + 1] <= 0x8F:
+                    length = 6
+                else:
+                    continue
+                displacement = struct.unpack_from("<i", code, i + length - 4)[0]
+                if vaddr + i + length + displacement == target:
+                    found.append(vaddr + i)
         return found
 
     def calls_to_text_user(self, text):
