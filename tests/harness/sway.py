@@ -303,12 +303,14 @@ class Cage(_Compositor):
     and keys typed into sway reach cage's client. The saver's exit is
     cage's, and written to a file of the folder."""
 
-    def __init__(self, name, sway, args=(), clock_ms=None):
+    def __init__(self, name, sway, args=(), clock_ms=None, **env):
         super().__init__(name)
         wrapper = os.path.join(self.dir, "saver.sh")
         self.saver_log = os.path.join(self.dir, "saver.log")
         self.status_path = os.path.join(self.dir, "saver.status")
-        clock = f"export {CLOCK_VARIABLE}={clock_ms}\n" if clock_ms is not None else ""
+        if clock_ms is not None:
+            env[CLOCK_VARIABLE] = clock_ms
+        clock = "".join(f"export {name}='{value}'\n" for name, value in env.items())
         # A copy cage's user can run: the build may lie where it cannot.
         program = os.path.join(self.dir, "quellmoor-wayland")
         shutil.copy(saver_path(), program)
@@ -338,6 +340,18 @@ class Cage(_Compositor):
     def saver_output(self):
         with open(self.saver_log, errors="replace") as f:
             return f.read()
+
+
+def requests(log, interface, request):
+    """The `request`s of `interface` objects in a WAYLAND_DEBUG=1 log, each
+    its text of arguments."""
+    # libwayland 1.21 writes objects as wl_pointer@12, 1.23 as wl_pointer#12.
+    return re.findall(rf"-> {interface}[@#]\d+\.{request}\(([^)]*)\)", log)
+
+
+def said(log):
+    """What a program wrote beside WAYLAND_DEBUG's lines."""
+    return [line for line in log.splitlines() if line.strip() and not line.startswith("[")]
 
 
 class Saver:

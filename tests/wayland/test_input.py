@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from harness.sway import Sway, wait_for_scene
+from harness.sway import Sway, requests, said, wait_for_scene
 
 
 class Input(unittest.TestCase):
@@ -20,8 +20,8 @@ class Input(unittest.TestCase):
     def tearDownClass(cls):
         cls.sway.close()
 
-    def shown(self, args=()):
-        saver = self.sway.saver(args)
+    def shown(self, args=(), **env):
+        saver = self.sway.saver(args, **env)
         self.addCleanup(saver.kill)
         wait_for_scene(self.sway, f"quellmoor-wayland {' '.join(args)} on the screen")
         return saver
@@ -52,6 +52,19 @@ class Input(unittest.TestCase):
         wait_for_scene(self.sway, "the scene after Tab and motion")
         self.sway.type("x")
         self.assertEqual(saver.wait(), 0)
+
+    def test_the_pointer_is_hidden_over_it_full_screen_and_not_in_its_window(self):
+        # A hidden pointer is a cursor of no surface (nil), set on each entry.
+        for args, hidden in [([], True), (["--window"], False)]:
+            with self.subTest(args=args):
+                saver = self.shown(args, WAYLAND_DEBUG=1)
+                self.sway.pointer("motion", 300, 200, "wait", 100, "motion", 20, 20)
+                self.assertTrue(saver.keeps_running(), saver.output())
+                cursors = requests(saver.output(), "wl_pointer", "set_cursor")
+                self.assertEqual(bool(cursors) and all(", nil," in c for c in cursors), hidden,
+                                 f"the cursors it set: {cursors}")
+                saver.signal(signal.SIGTERM)
+                self.assertEqual(saver.wait(), 0, said(saver.output()))
 
     def test_the_stop_signals_end_it_at_once_with_exit_0(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

@@ -10,17 +10,11 @@ import unittest
 
 from harness.process import START_TIMEOUT, wait_until
 from harness.same_picture import MATCH_SHARE, doctored, matching_share
-from harness.sway import Sway, shows_scene, wait_for_scene
+from harness.sway import Sway, said, shows_scene, wait_for_scene
 
 PINNED_MS = 2000
 # The frames of a second at the default frame budget.
 FRAMES_A_SECOND = 1_000_000 // 30_000
-
-
-def said(saver):
-    """What the saver wrote beside WAYLAND_DEBUG's lines."""
-    return [line for line in saver.output().splitlines()
-            if line.strip() and not line.startswith("[")]
 
 
 def doubled(image):
@@ -88,7 +82,7 @@ class Outputs(unittest.TestCase):
         self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
         for output in ("HEADLESS-1", "HEADLESS-3"):
             wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
-        self.assertEqual(said(saver), [])
+        self.assertEqual(said(saver.output()), [])
         sway.type("x")
         self.assertEqual(saver.wait(), 0)
 
