@@ -24,15 +24,21 @@ SAMPLES = 4
 
 
 def vertex_runs_a_frame(sway, hud):
-    path = os.path.join(hud, "vs_invocations")  # Mesa names the file so
+    def path():
+        # Mesa 22 names the file vs_invocations; either spelling is taken.
+        names = [n for n in os.listdir(hud) if n.replace("-", "_") == "vs_invocations"]
+        return os.path.join(hud, names[0]) if names else None
+
     with sway.saver([], GALLIUM_HUD="vs-invocations", GALLIUM_HUD_VISIBLE="false",
                     GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="0.5"):
         wait_for_scene(sway, "the scene")
 
         def samples():
-            with open(path) as f:
+            if path() is None:
+                return []
+            with open(path()) as f:
                 return [float(v) for v in f.read().split()]
-        wait_until(lambda: os.path.exists(path) and len(samples()) >= SAMPLES + 1, START_TIMEOUT,
+        wait_until(lambda: len(samples()) >= SAMPLES + 1, START_TIMEOUT,
                    f"{SAMPLES + 1} counts of vertex shader runs")
         return samples()[1:]
 
