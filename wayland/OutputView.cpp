@@ -218,7 +218,7 @@ void TOutputView::MakeDisplay() {
   }
   // Frames are paced by the frame callbacks, never by a wait in the swap.
   eglSwapInterval(egl_.Display(), 0);
-  device_ = std::make_unique<framework::TGLES2Device>();
+  device_ = std::make_unique<framework::TGLES2Device>(true, framework::TTexelSource::ByRenderer);
   device_->Reset(bufferWidth_, bufferHeight_, egl_.HasDepth());
   textureDevice_ = framework::MakeGLES2TextureDevice();
   geometry_ = std::make_unique<TGeometry>();
@@ -247,9 +247,11 @@ void TOutputView::DrawIfDue(TClock::time_point now) {
   if (!due || now < *due) return;
   if (resize_) ApplySize();
   eglMakeCurrent(egl_.Display(), eglSurface_, eglSurface_, context_);
-  lastFrame_ = now;
   scene::DrawFrame(*this, textures_[0].get(), textures_[1].get(), geometry_->sky,
                    geometry_->terrain, geometry_->indices, framework::TickCount);
+  // The whole budget after the frame, as the X11 hack sleeps its delay
+  // after drawing: the next frame is due the delay after this one ended.
+  lastFrame_ = TClock::now();
 }
 
 void TOutputView::Flip() {

@@ -12,8 +12,19 @@ namespace framework {
 
 QM_CHECK_GL_PRIMITIVES();
 
-TGLES2Device::TGLES2Device(bool cuts)
-    : program_(std::make_unique<TGLES2Program>()), cuts_(cuts) {
+namespace {
+
+bool PlanesFor(TTexelSource texels) {
+  if (texels == TTexelSource::Planes) return true;
+  GLint subpixelBits = 0;
+  glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+  return !TGLES2Device::InterpolatedTexelsSuffice(subpixelBits);
+}
+
+}  // namespace
+
+TGLES2Device::TGLES2Device(bool cuts, TTexelSource texels)
+    : program_(std::make_unique<TGLES2Program>(PlanesFor(texels))), cuts_(cuts) {
   cornerSets_.reserve(MaxCornerSets);
   vertexBuffer_ = MakeBuffer();
   colourBuffer_ = MakeBuffer();
@@ -27,6 +38,8 @@ TGLES2Device::~TGLES2Device() {
   }
   for (const TCornerSet& set : cornerSets_) DeleteBuffer(set.buffer);
 }
+
+bool TGLES2Device::DrawsWithPlanes() const { return program_->Planes(); }
 
 GLuint TGLES2Device::MakeBuffer() {
   GLuint buffer = 0;
@@ -205,26 +218,41 @@ void TGLES2Device::ApplyTexture(bool textured, GLuint name) {
   if (textured) glBindTexture(GL_TEXTURE_2D, name);
 }
 
-void TGLES2Device::DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount,
-                                int stride, const std::uint16_t* indices,
-                                std::uint32_t indexCount, const float* colours) {
+void TGLES2Device::DrawVertices(const TDraw& made, bool textured) {
   CornerAttributes(false);
+  const int stride = made.layout.stride;
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(made.vertexCount) * stride, made.vertices,
                GL_STREAM_DRAW);
   glVertexAttribPointer(TGLES2Program::Position, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  if (textured) {
+    glVertexAttribPointer(TGLES2Program::TexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(
+                              static_cast<std::intptr_t>(made.layout.texCoord)));
+  }
+  if (textured != texCoordAttribute_) {
+    texCoordAttribute_ = textured;
+    if (textured) {
+      glEnableVertexAttribArray(TGLES2Program::TexCoord);
+    } else {
+      glDisableVertexAttribArray(TGLES2Program::TexCoord);
+    }
+  }
   glBindBuffer(GL_ARRAY_BUFFER, colourBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * 4 * sizeof(float),
-               colours, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(made.vertexCount) * 4 * sizeof(float),
+               made.colours.data(), GL_STREAM_DRAW);
   glVertexAttribPointer(TGLES2Program::Colour, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  if (indices == nullptr) {
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  if (made.indices == nullptr) {
+    glDrawArrays(made.mode, 0, static_cast<GLsizei>(made.vertexCount));
     return;
   }
+  const bool sorted = made.nearestFirst && made.sortedIndices.size() == made.indexCount;
+  const std::uint16_t* indices = sorted ? made.sortedIndices.data() : made.indices;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof *indices,
-               indices, GL_STREAM_DRAW);
-  glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(made.indexCount) * sizeof *indices, indices,
+               GL_STREAM_DRAW);
+  glDrawElements(made.mode, static_cast<GLsizei>(made.indexCount), GL_UNSIGNED_SHORT, nullptr);
 }
 
 void TGLES2Device::CornerAttributes(bool enable) {
@@ -359,6 +387,7 @@ void TGLES2Device::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
   if (draw.nearestFirst) {
     draw.order = nearestFirst_.Order(world_, view_, triangles);
     draw.sortedAnew = nearestFirst_.Sorted();
+    if (!program_->Planes()) draw.sortedIndices = nearestFirst_.Indices(triangles);
   }
   if (!clear_.Held()) {
     Make(draw, false);
@@ -379,14 +408,14 @@ void TGLES2Device::Make(const TDraw& made, bool restate) {
   // "world, then view", as the lighting and the native device take it.
   const scene::D3DMATRIX modelView = Multiply(made.world, made.view);
   program_->SetModelView(&modelView._11);
-  // The shaders take the texture coordinates from the corners' planes, so
-  // only what is drawn corner by corner is textured.
+  // The planes' shaders take the texture coordinates from the corners'
+  // planes, so only what is drawn corner by corner is textured; the
+  // interpolating ones texture the same draws.
   const bool textured = made.textured && made.layout.texCoord >= 0 &&
                         (made.mode == GL_TRIANGLES || made.mode == GL_TRIANGLE_STRIP);
   program_->SetTextured(textured);
-  if (!textured) {
-    DrawVertices(made.mode, made.vertices, made.vertexCount, made.layout.stride, made.indices,
-                 made.indexCount, made.colours.data());
+  if (!textured || !program_->Planes()) {
+    DrawVertices(made, textured);
     return;
   }
   const TGLRect rect = GLViewportRect(viewport_, surfaceHeight_);

@@ -44,6 +44,12 @@ class EGLES2Error : public std::runtime_error {
 
 class TGLES2Program;
 
+// Where a textured triangle's texture coordinates come from.
+enum class TTexelSource {
+  Planes,      // always the planes of its corners (TTexelCorners)
+  ByRenderer,  // interpolated where the rasteriser's grid is fine enough, else the planes
+};
+
 class TGLES2Device final : public scene::TDirect3DDevice {
  public:
   // Makes the shaders and buffers in the current context. A device whose
@@ -51,10 +57,23 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   // back: what it made on the context went with it.
   // Without `cuts`, each clear and draw is made as the scene asks, when it
   // asks.
-  explicit TGLES2Device(bool cuts = true);
+  // With TTexelSource::ByRenderer the device asks the context for its
+  // GL_SUBPIXEL_BITS, and draws with interpolated texture coordinates
+  // where InterpolatedTexelsSuffice says so (much less work a vertex and a
+  // fragment, no corners); the page keeps the planes, which SwiftShader's
+  // coarse grid needs.
+  explicit TGLES2Device(bool cuts = true, TTexelSource texels = TTexelSource::Planes);
   ~TGLES2Device() override;
   TGLES2Device(const TGLES2Device&) = delete;
   TGLES2Device& operator=(const TGLES2Device&) = delete;
+
+  // Whether a rasteriser with this many bits of sub-pixel precision picks
+  // the texels the native GL picks from interpolated texture coordinates:
+  // Mesa's 8 (256 steps a pixel) do, SwiftShader's 4 do not (see
+  // TTexelCorners).
+  static bool InterpolatedTexelsSuffice(GLint subpixelBits) { return subpixelBits >= 8; }
+  // Whether textured triangles take their texture coordinates from planes.
+  bool DrawsWithPlanes() const;
 
   // Puts the context into Direct3D's default state for the states the scene
   // never sets, as TGLDevice::Reset does.
@@ -94,6 +113,7 @@ class TGLES2Device final : public scene::TDirect3DDevice {
     bool nearestFirst = false;
     bool sortedAnew = false;  // the order differs from the last one
     std::vector<std::uint32_t> order;
+    std::vector<std::uint16_t> sortedIndices;  // without planes: the indices in that order
     std::vector<float> colours;
     std::uint32_t cull = 0;
     bool textured = false;
@@ -128,9 +148,9 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   TCornerSet& CornersOf(const TTexelDraw& draw);
   void DrawCorners(const TTexelDraw& draw, const TDraw& made);
   void CornerAttributes(bool enable);
-  void DrawVertices(GLenum mode, const void* vertices, std::uint32_t vertexCount, int stride,
-                    const std::uint16_t* indices, std::uint32_t indexCount,
-                    const float* colours);
+  // A draw from its own vertices, with their texture coordinates when
+  // `textured` (the interpolated path), nearest first where ordered.
+  void DrawVertices(const TDraw& made, bool textured);
 
   std::unique_ptr<TGLES2Program> program_;
   bool cuts_;
@@ -146,6 +166,7 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   std::vector<TCornerSet> cornerSets_;
   std::size_t nextCornerSet_ = 0;
   bool cornerAttributes_ = false;
+  bool texCoordAttribute_ = false;
   std::uint32_t cull_ = 0;
   GLuint texture_ = 0;
   // The draws held with the clear (the first `heldCount_`), or in hand;

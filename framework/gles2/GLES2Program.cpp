@@ -116,6 +116,40 @@ void main() {
 }
 )";
 
+// Where the rasteriser's sub-pixel grid is as fine as the native GL's:
+// the texture coordinates interpolated as the fixed-function pipeline
+// does, with no planes to find.
+constexpr const char* InterpolatedVertexShader = R"(
+attribute vec3 position;
+attribute vec4 colour;
+attribute vec2 texCoord;
+uniform mat4 modelView;
+uniform mat4 projection;
+varying vec4 litColour;
+varying vec2 texel;
+void main() {
+  gl_Position = projection * (modelView * vec4(position, 1.0));
+  gl_PointSize = 1.0;
+  litColour = colour;
+  texel = texCoord;
+}
+)";
+
+constexpr const char* InterpolatedFragmentShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform bool textured;
+uniform sampler2D picture;
+varying vec4 litColour;
+varying vec2 texel;
+void main() {
+  gl_FragColor = textured ? texture2D(picture, texel) * litColour : litColour;
+}
+)";
+
 GLuint Compile(GLenum type, const char* source) {
   const GLuint shader = glCreateShader(type);
   glShaderSource(shader, 1, &source, nullptr);
@@ -133,14 +167,16 @@ GLuint Compile(GLenum type, const char* source) {
 
 }  // namespace
 
-TGLES2Program::TGLES2Program() {
-  const GLuint vertex = Compile(GL_VERTEX_SHADER, VertexShader);
-  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, FragmentShader);
+TGLES2Program::TGLES2Program(bool planes) : planes_(planes) {
+  const GLuint vertex = Compile(GL_VERTEX_SHADER, planes ? VertexShader : InterpolatedVertexShader);
+  const GLuint fragment =
+      Compile(GL_FRAGMENT_SHADER, planes ? FragmentShader : InterpolatedFragmentShader);
   program_ = glCreateProgram();
   glAttachShader(program_, vertex);
   glAttachShader(program_, fragment);
   glBindAttribLocation(program_, Position, "position");
   glBindAttribLocation(program_, Colour, "colour");
+  glBindAttribLocation(program_, TexCoord, "texCoord");
   glBindAttribLocation(program_, Corner0, "corner0");
   glBindAttribLocation(program_, Corner1, "corner1");
   glBindAttribLocation(program_, Corner2, "corner2");

@@ -7,7 +7,10 @@
 // modulate it with stage 0's texture when one is bound (the texture's
 // sampling, nearest and repeated, is the texture object's), at the texture
 // coordinate found from the planes of the pixel's triangle, which the vertex
-// shader finds from the triangle each corner carries; points one pixel wide.
+// shader finds from the triangle each corner carries, or (`planes` false,
+// where the rasteriser's sub-pixel grid is fine enough, see TTexelCorners)
+// at the texture coordinate interpolated from the vertices'; points one
+// pixel wide.
 // Deliberately does not: light anything (TVertexLighting does, on the CPU),
 // fog, alpha test or blending, which the scene never turns on.
 #pragma once
@@ -27,10 +30,12 @@ class TGLES2Program {
   static constexpr GLuint Corner2 = 4;
   static constexpr GLuint Texel01 = 5;
   static constexpr GLuint Texel2 = 6;
+  // The vertices' own texture coordinates (without planes).
+  static constexpr GLuint TexCoord = 7;
 
   // Compiles and links the shaders; throws EGLES2Error when the context
   // refuses them.
-  TGLES2Program();
+  explicit TGLES2Program(bool planes);
   ~TGLES2Program();
   TGLES2Program(const TGLES2Program&) = delete;
   TGLES2Program& operator=(const TGLES2Program&) = delete;
@@ -44,8 +49,11 @@ class TGLES2Program {
   // (half the viewport's width and height, and its centre).
   void SetCorners(const float* clip, const float* window) const;
   void SetTextured(bool textured) const;
+  // Whether textured triangles take their texture coordinates from planes.
+  bool Planes() const { return planes_; }
 
  private:
+  bool planes_;
   GLuint program_ = 0;
   GLint modelView_ = -1, projection_ = -1, clip_ = -1, window_ = -1, textured_ = -1,
         texture_ = -1;

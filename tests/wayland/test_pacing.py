@@ -4,6 +4,7 @@ workspace not shown; an output turned off, where the compositor can), with
 frames back when it shows again. Frames are counted as the frame callbacks
 it asks for (WAYLAND_DEBUG=1); the counter is shown to see frames come."""
 
+import re
 import time
 import unittest
 
@@ -19,6 +20,23 @@ def frames_over(sway, saver, seconds=WATCH_SECONDS):
     return sway.frames_requested(saver) - before, time.monotonic() - start
 
 
+def gaps_after_commits(output):
+    """The seconds from each frame's commit to the next frame callback asked
+    for, from a log of WAYLAND_DEBUG=1 (one surface); the commits of its
+    set-up, before its first frame, left out."""
+    gaps, committed, drawn = [], None, False
+    for stamp, request in re.findall(r"^\[(\d+\.\d+)\][^\n]*?-> wl_surface[@#]\d+\.(frame|commit)\(",
+                                     output, re.MULTILINE):
+        if request == "commit":
+            committed = float(stamp) / 1000 if drawn else None
+        elif not drawn:
+            drawn = True
+        elif committed is not None:
+            gaps.append(float(stamp) / 1000 - committed)
+            committed = None
+    return gaps
+
+
 class Pacing(unittest.TestCase):
 
     def test_no_more_frames_than_the_budget_gives(self):
@@ -28,6 +46,22 @@ class Pacing(unittest.TestCase):
                 frames, seconds = frames_over(sway, saver)
                 self.assertLessEqual(frames, seconds / 0.25 + 1, f"{frames} frames in {seconds:.1f} s")
                 self.assertGreaterEqual(frames, 3, f"{frames} frames in {seconds:.1f} s")
+
+    def test_the_budget_runs_from_the_end_of_a_frame(self):
+        # As the X11 hack sleeps its whole delay after each frame: the next
+        # frame is not begun before the delay has passed since the last one
+        # was committed (its swap), however long the drawing took. Its
+        # first request is the frame callback asked for before its swap.
+        delay = 0.1
+        with Sway("after") as sway:
+            with sway.saver(["--delay", str(int(delay * 1e6))], WAYLAND_DEBUG=1) as saver:
+                wait_for_scene(sway, "the scene")
+                time.sleep(WATCH_SECONDS)
+                gaps = gaps_after_commits(saver.output())
+        self.assertGreaterEqual(len(gaps), 5, f"frames seen: {gaps}")
+        # libwayland stamps its lines to the microsecond from another clock.
+        self.assertGreaterEqual(min(gaps), delay - 0.0005,
+                                f"seconds from a commit to the next frame's start: {gaps}")
 
     def test_a_hidden_surface_draws_nothing_and_frames_come_back(self):
         with Sway("hidden") as sway:
