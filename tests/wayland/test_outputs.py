@@ -73,13 +73,18 @@ class Outputs(unittest.TestCase):
         shot = wait_for_scene(sway, "the scene on the added HEADLESS-3", output="HEADLESS-3")
         self.assertEqual(shows_scene(shot), [], shot.path)
         self.assertTrue(saver.keeps_running(), f"the added output ended it: {saver.output()}")
+        destroyed = sway.surfaces_destroyed(saver)
         if not sway.remove_output("HEADLESS-2"):
             print(f"sway {sway.version()} cannot remove a headless output: "
                   "the removal is not tried here")
             sway.type("x")
             self.assertEqual(saver.wait(), 0)
             return
-        self.assertTrue(saver.keeps_running(), f"the removal ended it: {saver.output()}")
+        self.assertTrue(saver.keeps_running(), f"the removal ended it: {said(saver.output())}")
+        # Its surface went with it, and no other.
+        wait_until(lambda: sway.surfaces_destroyed(saver) > destroyed, START_TIMEOUT,
+                   "the removed output's surface destroyed")
+        self.assertEqual(sway.surfaces_destroyed(saver), destroyed + 1, "surfaces destroyed")
         for output in ("HEADLESS-1", "HEADLESS-3"):
             wait_for_scene(sway, f"the scene on {output} after the removal", output=output)
         self.assertEqual(said(saver.output()), [])
