@@ -160,12 +160,16 @@ class DebianPackage(unittest.TestCase):
         installed = os.path.join(self.dir, "hardened")
         rs.run("cmake", "--install", env_value("QUELLMOOR_SUITE_BUILD"), "--prefix", "/usr", "--strip",
                env=dict(os.environ, DESTDIR=installed))
-        # Control flow protection is asked of where the release's
-        # hardening=+all gives it (Debian 13's dpkg on amd64; not Debian 12's).
-        flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
-                               text=True, env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"),
-                               check=True).stdout
-        options = [] if "-fcf-protection" in flags else ["--nocfprotection"]
+        # What the package promises, and Debian's hack packages have: PIE,
+        # the stack protector, fortified functions, RELRO and BIND_NOW.
+        # Control-flow protection is not asked: Debian 12's hardening=+all
+        # gives none on amd64, and on Debian 13 hardening-check finds none
+        # in the package debhelper builds either, though dpkg-buildflags
+        # gives -fcf-protection. Debian 13's hardening-check also asks for
+        # arm64's branch protection, which an amd64 build cannot have.
+        usage = subprocess.run(["hardening-check", "--help"], capture_output=True, text=True).stdout
+        options = ["--nocfprotection"] + (["--nobranchprotection"] if "--nobranchprotection" in usage
+                                          else [])
         for what, path in (("installed", os.path.join(installed, HACK)),
                            ("packaged", os.path.join(self.dir, rs.PACKAGE, HACK))):
             with self.subTest(what):
