@@ -23,9 +23,10 @@ def frames_over(sway, saver, seconds=WATCH_SECONDS):
 def gaps_after_commits(output):
     """The seconds from each frame's commit to the next frame callback asked
     for, from a log of WAYLAND_DEBUG=1 (one surface); the commits of its
-    set-up, before its first frame, left out."""
+    set-up, before its first frame, left out. libwayland pads its stamps
+    (milliseconds of a clock) to seven digits with blanks."""
     gaps, committed, drawn = [], None, False
-    for stamp, request in re.findall(r"^\[(\d+\.\d+)\][^\n]*?-> wl_surface[@#]\d+\.(frame|commit)\(",
+    for stamp, request in re.findall(r"^\[\s*(\d+\.\d+)\][^\n]*?-> wl_surface[@#]\d+\.(frame|commit)\(",
                                      output, re.MULTILINE):
         if request == "commit":
             committed = float(stamp) / 1000 if drawn else None
