@@ -17,11 +17,19 @@ TEgl::TEgl(wl_display* display) {
                     "is Mesa's libegl-mesa0 installed?)");
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) throw EEglError("EGL offers no OpenGL ES (eglBindAPI)");
-  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0,
-                           EGL_DEPTH_SIZE, 16, EGL_NONE};
+  // A depth buffer of 24 bits where there is one, as the X11 hack's GLX
+  // visuals have: Mesa 22's llvmpipe clears a 16-bit one a value at a
+  // time, which cost the program about a tenth of its frame. 16 bits
+  // where not.
   EGLint count = 0;
-  if (!eglChooseConfig(display_, wanted, &config_, 1, &count) || count < 1) {
+  for (const EGLint depth : {24, 16}) {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0, EGL_DEPTH_SIZE, depth, EGL_NONE};
+    if (eglChooseConfig(display_, wanted, &config_, 1, &count) && count > 0) break;
+    count = 0;
+  }
+  if (count < 1) {
     throw EEglError("EGL has no configuration for OpenGL ES 2 windows with 8-bit colour and a "
                     "depth buffer");
   }
