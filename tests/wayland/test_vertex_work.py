@@ -5,7 +5,10 @@ their planes (which only a coarser grid, SwiftShader's under the page,
 needs): its vertex shader runs about once a vertex, where the corners would
 run it three times a triangle. Counted by Mesa's own pipeline statistics
 (GALLIUM_HUD=vs-invocations, written to a file, not drawn), a count a frame
-that does not depend on the machine's speed."""
+that does not depend on the machine's speed. The same statistics show the
+frame cuts of the GLES 2 device at work: the terrain drawn nearest first,
+so that about one fragment a pixel passes the depth test
+(samples-passed), where drawn in the scene's own order far more do."""
 
 import os
 import shutil
@@ -15,7 +18,7 @@ import time
 import unittest
 
 from harness.process import START_TIMEOUT, wait_until
-from harness.sway import Sway, wait_for_scene
+from harness.sway import OUTPUT_SIZE, Sway, wait_for_scene
 
 # The scene's triangles a frame: the terrain's list (2 x 63 x 63) and the
 # sky's strips; the corners' path runs the vertex shader 3 times each.
@@ -23,24 +26,28 @@ TRIANGLES = 9236
 SAMPLES = 4
 
 
-def vertex_runs_a_frame(sway, hud):
-    def path():
-        # Mesa 22 names the file vs_invocations; either spelling is taken.
-        names = [n for n in os.listdir(hud) if n.replace("-", "_") == "vs_invocations"]
-        return os.path.join(hud, names[0]) if names else None
+COUNTERS = ("vs-invocations", "samples-passed")
+# Fragments past the depth test a pixel, at the most, with the terrain
+# nearest first: its near triangles hide the far ones before they shade.
+FRAGMENTS_A_PIXEL = 1.01
 
-    with sway.saver([], GALLIUM_HUD="vs-invocations", GALLIUM_HUD_VISIBLE="false",
+
+def counts_a_frame(sway, hud):
+    """Mesa's counts a frame of COUNTERS, SAMPLES of each after the first."""
+    def samples(counter):
+        # Mesa 22 names the files vs_invocations; either spelling is taken.
+        names = [n for n in os.listdir(hud) if n.replace("_", "-") == counter]
+        if not names:
+            return []
+        with open(os.path.join(hud, names[0])) as f:
+            return [float(v) for v in f.read().split()]
+
+    with sway.saver([], GALLIUM_HUD=",".join(COUNTERS), GALLIUM_HUD_VISIBLE="false",
                     GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="0.5"):
         wait_for_scene(sway, "the scene")
-
-        def samples():
-            if path() is None:
-                return []
-            with open(path()) as f:
-                return [float(v) for v in f.read().split()]
-        wait_until(lambda: len(samples()) >= SAMPLES + 1, START_TIMEOUT,
-                   f"{SAMPLES + 1} counts of vertex shader runs")
-        return samples()[1:]
+        wait_until(lambda: all(len(samples(c)) >= SAMPLES + 1 for c in COUNTERS), START_TIMEOUT,
+                   f"{SAMPLES + 1} counts of {' and '.join(COUNTERS)}")
+        return {c: samples(c)[1:SAMPLES + 1] for c in COUNTERS}
 
 
 class VertexWork(unittest.TestCase):
@@ -51,10 +58,20 @@ class VertexWork(unittest.TestCase):
 
     def test_on_llvmpipe_textured_triangles_are_drawn_from_their_vertices(self):
         with Sway("vertices") as sway:
-            runs = vertex_runs_a_frame(sway, self.hud)
+            counts = counts_a_frame(sway, self.hud)
+        runs = counts["vs-invocations"]
         self.assertGreater(statistics.median(runs), 0, f"no vertex shader runs counted: {runs}")
         self.assertLess(statistics.median(runs), 2 * TRIANGLES,
                         f"vertex shader runs a frame: {runs}, {3 * TRIANGLES} for corner by corner")
+        # The terrain nearest first: about one fragment a pixel shaded.
+        pixels = OUTPUT_SIZE[0] * OUTPUT_SIZE[1]
+        passed = counts["samples-passed"]
+        self.assertGreaterEqual(statistics.median(passed), pixels,
+                                f"fragments past the depth test a frame: {passed}, "
+                                f"fewer than the output's {pixels} pixels")
+        self.assertLessEqual(statistics.median(passed), FRAGMENTS_A_PIXEL * pixels,
+                             f"fragments past the depth test a frame: {passed}, "
+                             f"{statistics.median(passed) / pixels:.4f} a pixel")
 
 
 if __name__ == "__main__":
