@@ -2,10 +2,53 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/gles2/GLES2Device.h"
 
 namespace wayland {
+
+namespace {
+
+EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint attribute) {
+  EGLint value = 0;
+  return eglGetConfigAttrib(display, config, attribute, &value) ? value : 0;
+}
+
+}  // namespace
+
+// EGL sorts the configurations with the most colour bits first, which
+// on Mesa are 10 bits a channel: every pixel would then be packed into
+// 2101010 and shown so by the compositor, at more cost a frame than the
+// whole difference between 8-bit and 10-bit colour is worth to a scene of
+// 16-bit textures. So of those it gives, the one of 8 bits a channel and
+// no alpha, as the X11 hack's visuals have; with a depth buffer of 24
+// bits where there is one (Mesa 22's llvmpipe clears a 16-bit one a value
+// at a time, about a tenth of a frame), and no stencil. Where there is no
+// 8-bit one, EGL's first.
+EGLConfig TEgl::ChooseConfig(EGLDisplay display) {
+  const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                           EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0,
+                           EGL_DEPTH_SIZE, 16, EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count < 1) return nullptr;
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+  if (!eglChooseConfig(display, wanted, configs.data(), count, &count) || count < 1) return nullptr;
+  configs.resize(static_cast<std::size_t>(count));
+  const auto rank = [display](EGLConfig config) {
+    const auto is = [&](EGLint attribute, EGLint value) {
+      return Attribute(display, config, attribute) == value ? 1 : 0;
+    };
+    const int eightBits = is(EGL_RED_SIZE, 8) & is(EGL_GREEN_SIZE, 8) & is(EGL_BLUE_SIZE, 8);
+    return eightBits * 8 + is(EGL_ALPHA_SIZE, 0) * 4 + is(EGL_DEPTH_SIZE, 24) * 2 +
+           is(EGL_STENCIL_SIZE, 0);
+  };
+  EGLConfig best = configs.front();
+  for (EGLConfig config : configs) {
+    if (rank(config) > rank(best)) best = config;
+  }
+  return best;
+}
 
 TEgl::TEgl(wl_display* display) {
   display_ = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
@@ -17,19 +60,8 @@ TEgl::TEgl(wl_display* display) {
                     "is Mesa's libegl-mesa0 installed?)");
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) throw EEglError("EGL offers no OpenGL ES (eglBindAPI)");
-  // A depth buffer of 24 bits where there is one, as the X11 hack's GLX
-  // visuals have: Mesa 22's llvmpipe clears a 16-bit one a value at a
-  // time, which cost the program about a tenth of its frame. 16 bits
-  // where not.
-  EGLint count = 0;
-  for (const EGLint depth : {24, 16}) {
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0, EGL_DEPTH_SIZE, depth, EGL_NONE};
-    if (eglChooseConfig(display_, wanted, &config_, 1, &count) && count > 0) break;
-    count = 0;
-  }
-  if (count < 1) {
+  config_ = ChooseConfig(display_);
+  if (config_ == nullptr) {
     throw EEglError("EGL has no configuration for OpenGL ES 2 windows with 8-bit colour and a "
                     "depth buffer");
   }

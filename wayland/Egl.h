@@ -37,6 +37,8 @@ class TEgl {
   EGLContext MakeContext() const;
 
  private:
+  static EGLConfig ChooseConfig(EGLDisplay display);
+
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLConfig config_ = nullptr;
   EGLint depthBits_ = 0;

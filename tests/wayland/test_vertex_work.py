@@ -8,7 +8,10 @@ run it three times a triangle. Counted by Mesa's own pipeline statistics
 that does not depend on the machine's speed. The same statistics show the
 frame cuts of the GLES 2 device at work: the terrain drawn nearest first,
 so that about one fragment a pixel passes the depth test
-(samples-passed), where drawn in the scene's own order far more do."""
+(samples-passed), where drawn in the scene's own order far more do. And
+its buffers are the 8 bits a channel of the hack's visuals, with no alpha,
+not the 10-bit ones EGL sorts first (wl_shm's formats, from WAYLAND_DEBUG:
+llvmpipe's buffers are shared memory)."""
 
 import os
 import shutil
@@ -18,12 +21,14 @@ import time
 import unittest
 
 from harness.process import START_TIMEOUT, wait_until
-from harness.sway import OUTPUT_SIZE, Sway, wait_for_scene
+from harness.sway import OUTPUT_SIZE, Sway, requests, wait_for_scene
 
 # The scene's triangles a frame: the terrain's list (2 x 63 x 63) and the
 # sky's strips; the corners' path runs the vertex shader 3 times each.
 TRIANGLES = 9236
 SAMPLES = 4
+# wl_shm's format codes.
+XRGB8888 = 1
 
 
 COUNTERS = ("vs-invocations", "samples-passed")
@@ -72,6 +77,16 @@ class VertexWork(unittest.TestCase):
         self.assertLessEqual(statistics.median(passed), FRAGMENTS_A_PIXEL * pixels,
                              f"fragments past the depth test a frame: {passed}, "
                              f"{statistics.median(passed) / pixels:.4f} a pixel")
+
+    def test_its_buffers_are_eight_bits_a_channel_without_alpha(self):
+        with Sway("formats") as sway, sway.saver([], WAYLAND_DEBUG=1) as saver:
+            wait_for_scene(sway, "the scene")
+            formats = [int(made.split(",")[-1]) for made in
+                       requests(saver.output(), "wl_shm_pool", "create_buffer")]
+        self.assertNotEqual(formats, [], "no shared-memory buffers made")
+        self.assertEqual(set(formats), {XRGB8888},
+                         f"wl_shm formats of its buffers: {sorted(set(formats))} "
+                         f"(xrgb8888 is {XRGB8888}, xrgb2101010 0x{0x30335258:x})")
 
 
 if __name__ == "__main__":
