@@ -59,6 +59,14 @@ def kill_group(process):
         process.wait(10)
 
 
+def cpu_seconds(pid):
+    """User and system time of every thread of a process so far, in
+    seconds (from /proc/PID/stat)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_command(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
     """Runs a command to its end and returns its CompletedProcess. Output
     goes through files, not pipes: a wine command may start the prefix's

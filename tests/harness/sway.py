@@ -32,7 +32,8 @@ import time
 
 from harness.build import _built, env_value, remove_scratch
 from harness.images import Image
-from harness.process import START_TIMEOUT, Program, kill_group, run_command, wait_until
+from harness.process import (START_TIMEOUT, Program, cpu_seconds, kill_group, run_command,
+                             wait_until)
 from harness.scene import scene_faults
 
 # The unprivileged user the compositor runs as.
@@ -361,9 +362,7 @@ class Saver(Program):
 
     def cpu_seconds(self):
         """CPU seconds used so far, its threads' included (user + system)."""
-        with open(f"/proc/{self.process.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return cpu_seconds(self.process.pid)
 
     def cpu_rate(self, seconds=2.0):
         """CPU seconds a second over the next `seconds`."""
