@@ -27,71 +27,32 @@ quellmoor is installed from BUILD (default: build) with `cmake --install`
 into a scratch prefix and run from there, as installed.
 """
 
-import argparse
 import os
-import shutil
 import signal
 import statistics
 import subprocess
 import sys
-import tempfile
-import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from harness.hack import XServer, wipe  # noqa: E402
-from harness.process import START_TIMEOUT, kill_group, wait_until  # noqa: E402
+from hud_bench import arguments, hud_run, medians, ms_per_frame, turned  # noqa: E402
 
 PEERS_DIR = "/usr/libexec/xscreensaver"
 PEERS = ("gears", "moebiusgears", "dymaxionmap", "squirtorus")
 # The hack once more, drawing as the scene asks (no cuts).
 PLAIN = "quellmoor-plain"
 PLAIN_ENV = {"QUELLMOOR_PLAIN_FRAMES": "1"}
-WARM_UP_SECONDS = 3.0
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    """User and system time of every thread of the process so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def measure(display, directory, program, seconds, extra_env=None):
     """Runs `program --root` for the warm-up and `seconds` more; gives
     (frames per second, CPU seconds per second)."""
-    hud = tempfile.mkdtemp(prefix="hud-", dir=directory)
-    env = dict(os.environ, DISPLAY=display, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
-               GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1", **(extra_env or {}))
+    env = dict(os.environ, DISPLAY=display, **(extra_env or {}))
     env.pop("XSCREENSAVER_WINDOW", None)
-    with open(os.path.join(directory, os.path.basename(program) + ".log"), "a") as log:
-        process = subprocess.Popen([program, "--root"], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=log, start_new_session=True)
-    try:
-        path = os.path.join(hud, "fps")
-        wait_until(lambda: os.path.exists(path), START_TIMEOUT,
-                   f"{program}'s first frames")
-        time.sleep(WARM_UP_SECONDS)
-        with open(path) as f:
-            skipped = len(f.read().split())
-        start, cpu_start = time.monotonic(), cpu_seconds(process.pid)
-        time.sleep(seconds)
-        elapsed, cpu = time.monotonic() - start, cpu_seconds(process.pid) - cpu_start
-        with open(path) as f:
-            reports = [float(v) for v in f.read().split()[skipped:]]
-        if process.poll() is not None:
-            raise SystemExit(f"cost_bench: {program} ended early (exit {process.returncode})")
-    finally:
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                kill_group(process)
-        shutil.rmtree(hud, ignore_errors=True)
-    return statistics.mean(reports) if reports else 0.0, cpu / elapsed
+    fps, load, _ = hud_run("cost_bench", [program, "--root"], env, directory, seconds)
+    return fps, load
 
 
 def install(build, prefix):
@@ -101,11 +62,7 @@ def install(build, prefix):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
-    args = parser.parse_args()
+    args = arguments(__doc__.split("\n\n")[0])
     # Ended by a signal, it still ends the hack and the X server it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("cost_bench: ended by SIGTERM"))
 
@@ -124,22 +81,19 @@ def main():
               f"{args.seconds:.0f} s measured per run, each hack with --root only")
         results = {name: [] for name in names}
         for round_ in range(args.rounds):
-            order = names[round_ % len(names):] + names[:round_ % len(names)]
-            for name in order:
+            for name in turned(names, round_):
                 fps, load = measure(x.display, x.dir, hacks[name], args.seconds,
                                     PLAIN_ENV if name == PLAIN else None)
                 results[name].append((fps, load))
                 print(f"round {round_ + 1}: {name:15} {fps:6.1f} fps {load:5.2f} CPU s/s "
-                      f"{1000 * load / fps if fps else float('nan'):6.1f} CPU ms/frame", flush=True)
+                      f"{ms_per_frame(fps, load):6.1f} CPU ms/frame", flush=True)
                 wipe(x.display)
 
     print()
     print("| hack | frames per s | CPU s per s | CPU ms per frame |")
     print("|---|---|---|---|")
     for name in names:
-        fps = statistics.median(r[0] for r in results[name])
-        load = statistics.median(r[1] for r in results[name])
-        per_frame = statistics.median(1000 * r[1] / r[0] for r in results[name] if r[0])
+        fps, load, per_frame = medians(results[name])
         print(f"| {name} | {fps:.1f} | {load:.2f} | {per_frame:.1f} |")
     peers = statistics.median(statistics.median(r[1] for r in results[p]) for p in PEERS)
     ours = statistics.median(r[1] for r in results["quellmoor"])

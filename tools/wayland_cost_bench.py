@@ -29,75 +29,27 @@ Both programs are installed from BUILD (default: build) with `cmake
 there, as installed.
 """
 
-import argparse
 import os
-import shutil
 import signal
-import statistics
 import subprocess
 import sys
-import tempfile
-import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from harness.hack import XServer, wipe  # noqa: E402
-from harness.process import START_TIMEOUT, kill_group, wait_until  # noqa: E402
 from harness.sway import OUTPUT_SIZE, Sway  # noqa: E402
 from harness.xserver import SCREEN  # noqa: E402
-
-WARM_UP_SECONDS = 3.0
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    """User and system time of every thread of the process so far."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+from hud_bench import arguments, hud_run, medians, ms_per_frame, turned  # noqa: E402
 
 
 def measure(command, env, server_pid, directory, seconds):
     """Runs `command` (in the environment `env`) for the warm-up and
     `seconds` more; gives (frames per second, its CPU seconds per second,
     the display server's CPU seconds per second)."""
-    hud = tempfile.mkdtemp(prefix="hud-", dir=directory)
-    env = dict(env, GALLIUM_HUD="fps", GALLIUM_HUD_VISIBLE="false",
-               GALLIUM_HUD_DUMP_DIR=hud, GALLIUM_HUD_PERIOD="1")
-    name = os.path.basename(command[0])
-    with open(os.path.join(directory, name + ".log"), "a") as log:
-        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=log, start_new_session=True)
-    try:
-        path = os.path.join(hud, "fps")
-        wait_until(lambda: os.path.exists(path) or process.poll() is not None, START_TIMEOUT,
-                   f"{name}'s first frames")
-        if process.poll() is not None:
-            raise SystemExit(f"wayland_cost_bench: {name} ended at once (exit {process.returncode}, "
-                             f"see {log.name})")
-        time.sleep(WARM_UP_SECONDS)
-        with open(path) as f:
-            skipped = len(f.read().split())
-        start = time.monotonic()
-        cpu_start, server_start = cpu_seconds(process.pid), cpu_seconds(server_pid)
-        time.sleep(seconds)
-        elapsed = time.monotonic() - start
-        cpu = cpu_seconds(process.pid) - cpu_start
-        server = cpu_seconds(server_pid) - server_start
-        with open(path) as f:
-            reports = [float(v) for v in f.read().split()[skipped:]]
-        if process.poll() is not None:
-            raise SystemExit(f"wayland_cost_bench: {name} ended early (exit {process.returncode})")
-    finally:
-        if process.poll() is None:
-            process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                kill_group(process)
-        shutil.rmtree(hud, ignore_errors=True)
-    return statistics.mean(reports) if reports else 0.0, cpu / elapsed, server / elapsed
+    fps, cpu, (server,) = hud_run("wayland_cost_bench", command, env, directory, seconds,
+                                  [server_pid])
+    return fps, cpu, server
 
 
 def install(build, prefix):
@@ -114,11 +66,7 @@ def install(build, prefix):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
-    args = parser.parse_args()
+    args = arguments(__doc__.split("\n\n")[0])
     # Ended by a signal, it still ends the programs and the servers it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("wayland_cost_bench: ended by SIGTERM"))
 
@@ -143,13 +91,12 @@ def main():
               f"(pixman), quellmoor --root on Xvfb")
         results = {name: [] for name in names}
         for round_ in range(args.rounds):
-            order = names[round_ % len(names):] + names[:round_ % len(names)]
-            for name in order:
+            for name in turned(names, round_):
                 command, env, server = runs[name]
                 fps, cpu, server_cpu = measure(command, env, server, x.dir, args.seconds)
                 results[name].append((fps, cpu, server_cpu))
                 print(f"round {round_ + 1}: {name:17} {fps:6.1f} fps {cpu:5.2f} CPU s/s "
-                      f"{1000 * cpu / fps if fps else float('nan'):6.1f} CPU ms/frame, "
+                      f"{ms_per_frame(fps, cpu):6.1f} CPU ms/frame, "
                       f"server {server_cpu:5.2f} CPU s/s", flush=True)
                 if name == "quellmoor":
                     wipe(x.display)
@@ -159,18 +106,13 @@ def main():
     print()
     print("| program | frames per s | CPU s per s | CPU ms per frame | its server's CPU s per s |")
     print("|---|---|---|---|---|")
-    medians = {}
+    cpus = {}
     for name in names:
-        rows = results[name]
-        fps = statistics.median(r[0] for r in rows)
-        cpu = statistics.median(r[1] for r in rows)
-        per_frame = statistics.median(1000 * r[1] / r[0] for r in rows if r[0]) if any(
-            r[0] for r in rows) else float("nan")
-        server = statistics.median(r[2] for r in rows)
-        medians[name] = cpu
+        fps, cpu, per_frame, server = medians(results[name])
+        cpus[name] = cpu
         print(f"| {name} | {fps:.1f} | {cpu:.2f} | {per_frame:.1f} | {server:.2f} |")
     print(f"\nquellmoor-wayland / quellmoor, CPU s per s: "
-          f"{medians['quellmoor-wayland'] / medians['quellmoor']:.2f}")
+          f"{cpus['quellmoor-wayland'] / cpus['quellmoor']:.2f}")
 
 
 if __name__ == "__main__":

@@ -145,22 +145,15 @@ void TGLDevice::LightEnable(std::uint32_t index, std::uint32_t enable) {
 void TGLDevice::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
                       scene::D3DCOLOR color, float z, std::uint32_t stencil) {
   MakeHeld();
-  if (!cuts_) {
+  if (!held_.HoldClear(count, rects, flags, color, z, stencil, viewport_, zBuffer_)) {
     MakeClear(count, rects, flags, color, z, stencil);
-    return;
   }
-  clear_.Hold(count, rects, flags, color, z, stencil, viewport_, zBuffer_);
 }
 
 void TGLDevice::MakeHeld() {
-  if (!clear_.Held()) return;
-  clear_.Made();
-  const std::vector<scene::D3DRECT>& rects = clear_.Rects();
-  MakeClear(static_cast<std::uint32_t>(rects.size()), rects.empty() ? nullptr : rects.data(),
-            clear_.Flags(), clear_.Colour(), clear_.Z(), clear_.Stencil());
-  if (heldCount_ == 0) return;
-  for (std::size_t i = 0; i < heldCount_; ++i) Make(draws_[i], true);
-  heldCount_ = 0;
+  const bool drew = held_.MakeHeld([this](auto... clear) { MakeClear(clear...); },
+                                   [this](const TDraw& draw) { Make(draw, true); });
+  if (!drew) return;
   ApplyCull(cull_);
   ApplyTexture(texture_);
   LoadModelView();
@@ -220,43 +213,16 @@ void TGLDevice::Submit(GLenum mode, std::uint32_t fvf, const void* vertices,
                        std::uint32_t indexCount) {
   const TVertexLayout layout = VertexLayoutOf(fvf);
   if (!layout.supported || vertices == nullptr) return;
-  const std::size_t slot = clear_.Held() ? heldCount_ : 0;
-  if (draws_.size() <= slot) draws_.resize(slot + 1);
-  TDraw& draw = draws_[slot];
-  draw.mode = mode;
-  draw.layout = layout;
-  draw.vertices = vertices;
-  draw.vertexCount = vertexCount;
-  draw.indices = indices;
-  draw.indexCount = indexCount;
-  draw.cull = cull_;
+  TDraw& draw = held_.Record(mode, layout, vertices, vertexCount, indices, indexCount, cull_,
+                             world_, view_, zBuffer_, lighting_);
   draw.texture = texture_;
-  draw.world = world_;
-  draw.view = view_;
-  if (draw.colours.size() < 4u * vertexCount) draw.colours.resize(4u * vertexCount);
-  lighting_.Light(world_, view_, layout, vertices, vertexCount, draw.colours.data());
-
-  TTriangleDraw triangles;
-  triangles.strip = mode == GL_TRIANGLE_STRIP;
-  triangles.vertices = vertices;
-  triangles.vertexCount = vertexCount;
-  triangles.stride = layout.stride;
-  triangles.indices = indices;
-  triangles.indexCount = indexCount;
-  if (cuts_ && zBuffer_ && mode == GL_TRIANGLES && indices != nullptr) {
+  const TTriangleDraw triangles = TrianglesOf(draw);
+  if (draw.nearestFirst) {
     nearestFirst_.Order(world_, view_, triangles);
     draw.sorted = nearestFirst_.Indices(triangles);
     draw.indices = draw.sorted.data();
   }
-  if (!clear_.Held()) {
-    Make(draw, false);
-    return;
-  }
-  if (clear_.ColourInQuestion() && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP)) {
-    clear_.Drawn(coverTest_.Covers(world_, view_, projection_, triangles),
-                 cull_ == scene::D3DCULL_NONE);
-  }
-  ++heldCount_;
+  if (!held_.Hold(triangles, projection_)) Make(draw, false);
 }
 
 void TGLDevice::Make(const TDraw& draw, bool restate) {

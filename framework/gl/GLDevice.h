@@ -27,6 +27,7 @@
 
 #include "framework/gl/GLApi.h"
 #include "framework/fixedfunction/FrameCuts.h"
+#include "framework/fixedfunction/HeldDraws.h"
 #include "framework/fixedfunction/Primitives.h"
 #include "framework/fixedfunction/VertexLighting.h"
 #include "scene/Device.h"
@@ -37,7 +38,7 @@ class TGLDevice final : public scene::TDirect3DDevice {
  public:
   // Without `cuts`, each clear and draw is made as the scene asks, when it
   // asks (the tests' and benchmarks' picture and cost to compare with).
-  explicit TGLDevice(TGLApi& gl, bool cuts = true) : gl_(gl), cuts_(cuts) {}
+  explicit TGLDevice(TGLApi& gl, bool cuts = true) : gl_(gl), held_(cuts) {}
 
   // Puts the context into Direct3D's default state for the states the scene
   // never sets: z-buffering on where there is a z-buffer, counter-clockwise
@@ -74,20 +75,12 @@ class TGLDevice final : public scene::TDirect3DDevice {
  private:
   void LoadProjection();
   void LoadModelView();
-  // A draw with what it needs of the state to be made later: its own lit
-  // colours and, drawn nearest first, its own indices.
-  struct TDraw {
-    GLenum mode = 0;
-    TVertexLayout layout;
-    const void* vertices = nullptr;
-    std::uint32_t vertexCount = 0;
-    const std::uint16_t* indices = nullptr;  // the scene's, or `sorted`'s
-    std::uint32_t indexCount = 0;
+  // A draw with what this device needs of it besides (THeldDraw): drawn
+  // nearest first, its own indices (`indices` then points into `sorted`),
+  // and its texture.
+  struct TDraw : THeldDraw {
     std::vector<std::uint16_t> sorted;
-    std::vector<float> colours;
-    std::uint32_t cull = 0;
     GLuint texture = 0;  // 0: none
-    scene::D3DMATRIX world{}, view{};
   };
   // Lights the vertices (and orders a list's triangles), then makes the
   // draw, or holds it with the clear.
@@ -106,7 +99,6 @@ class TGLDevice final : public scene::TDirect3DDevice {
   void LoadModelView(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view);
 
   TGLApi& gl_;
-  bool cuts_;
   std::uint32_t surfaceHeight_ = 0;
   bool zBuffer_ = false;
   scene::D3DVIEWPORT7 viewport_{};
@@ -116,14 +108,8 @@ class TGLDevice final : public scene::TDirect3DDevice {
   TVertexLighting lighting_;
   std::uint32_t cull_ = 0;
   GLuint texture_ = 0;
-  // The draws held with the clear (the first `heldCount_`), or in hand;
-  // each grows to the largest draw, then is reused, so frames allocate
-  // nothing.
-  std::vector<TDraw> draws_;
-  std::size_t heldCount_ = 0;
-  TClearPlan clear_;
+  THeldDraws<TDraw> held_;
   TNearestFirst nearestFirst_;
-  TCoverTest coverTest_;
   std::uint64_t primitives_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "framework/gl/GLTexture.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "framework/core/DIB.h"
@@ -18,9 +19,11 @@ TTexelFormat GLTexelFormat() {
 
 namespace {
 
-class TGLTexture final : public TDeviceTexture {
+static_assert(std::is_same_v<GLuint, std::uint32_t>, "a texture surface holds a GLuint");
+
+class TGLTexture final : public TGLFamilyTexture {
  public:
-  TGLTexture(TGLApi& gl, GLuint name) : gl_(gl) { surface_.name = name; }
+  TGLTexture(TGLApi& gl, GLuint name) : TGLFamilyTexture(name), gl_(gl) {}
   ~TGLTexture() override { gl_.DeleteTexture(surface_.name); }
   TGLTexture(const TGLTexture&) = delete;
   TGLTexture& operator=(const TGLTexture&) = delete;
@@ -39,20 +42,9 @@ class TGLTexture final : public TDeviceTexture {
 
   void Restore() override {}
 
-  scene::TTextureSurface* AddRefSurface() override {
-    ++references_;
-    return &surface_;
-  }
-
-  void ReleaseSurface(scene::TTextureSurface* surface) override {
-    if (surface == &surface_ && references_ > 0) --references_;
-  }
-
  private:
   TGLApi& gl_;
-  scene::TTextureSurface surface_;
   std::vector<std::uint8_t> texels_;
-  int references_ = 0;
 };
 
 class TGLTextureDevice final : public TTextureDevice {

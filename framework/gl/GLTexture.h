@@ -16,12 +16,8 @@
 
 #include "framework/core/DIB.h"
 #include "framework/core/TextureHost.h"
+#include "framework/fixedfunction/TextureSurface.h"
 #include "framework/gl/GLApi.h"
-
-// A texture surface as the GL device binds it.
-struct scene::TTextureSurface {
-  GLuint name = 0;
-};
 
 namespace framework {
 

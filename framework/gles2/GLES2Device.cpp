@@ -24,7 +24,7 @@ bool PlanesFor(TTexelSource texels) {
 }  // namespace
 
 TGLES2Device::TGLES2Device(bool cuts, TTexelSource texels)
-    : program_(std::make_unique<TGLES2Program>(PlanesFor(texels))), cuts_(cuts) {
+    : program_(std::make_unique<TGLES2Program>(PlanesFor(texels))), held_(cuts) {
   cornerSets_.reserve(MaxCornerSets);
   vertexBuffer_ = MakeBuffer();
   colourBuffer_ = MakeBuffer();
@@ -160,22 +160,15 @@ void TGLES2Device::LightEnable(std::uint32_t index, std::uint32_t enable) {
 void TGLES2Device::Clear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
                          scene::D3DCOLOR color, float z, std::uint32_t stencil) {
   MakeHeld();
-  if (!cuts_) {
+  if (!held_.HoldClear(count, rects, flags, color, z, stencil, viewport_, zBuffer_)) {
     MakeClear(count, rects, flags, color, z, stencil);
-    return;
   }
-  clear_.Hold(count, rects, flags, color, z, stencil, viewport_, zBuffer_);
 }
 
 void TGLES2Device::MakeHeld() {
-  if (!clear_.Held()) return;
-  clear_.Made();
-  const std::vector<scene::D3DRECT>& rects = clear_.Rects();
-  MakeClear(static_cast<std::uint32_t>(rects.size()), rects.empty() ? nullptr : rects.data(),
-            clear_.Flags(), clear_.Colour(), clear_.Z(), clear_.Stencil());
-  if (heldCount_ == 0) return;
-  for (std::size_t i = 0; i < heldCount_; ++i) Make(draws_[i], true);
-  heldCount_ = 0;
+  const bool drew = held_.MakeHeld([this](auto... clear) { MakeClear(clear...); },
+                                   [this](const TDraw& draw) { Make(draw, true); });
+  if (!drew) return;
   ApplyCull(cull_);
   ApplyTexture(textured_, texture_);
 }
@@ -359,45 +352,17 @@ void TGLES2Device::Draw(std::uint32_t type, std::uint32_t fvf, const void* verti
   if (!GLPrimitive(type, mode)) return;
   const TVertexLayout layout = VertexLayoutOf(fvf);
   if (!layout.supported || vertices == nullptr) return;
-  const std::size_t slot = clear_.Held() ? heldCount_ : 0;
-  if (draws_.size() <= slot) draws_.resize(slot + 1);
-  TDraw& draw = draws_[slot];
-  draw.mode = mode;
-  draw.layout = layout;
-  draw.vertices = vertices;
-  draw.vertexCount = vertexCount;
-  draw.indices = indices;
-  draw.indexCount = indexCount;
-  draw.cull = cull_;
+  TDraw& draw = held_.Record(mode, layout, vertices, vertexCount, indices, indexCount, cull_,
+                             world_, view_, zBuffer_, lighting_);
   draw.textured = textured_;
   draw.texture = texture_;
-  draw.world = world_;
-  draw.view = view_;
-  if (draw.colours.size() < 4u * vertexCount) draw.colours.resize(4u * vertexCount);
-  lighting_.Light(world_, view_, layout, vertices, vertexCount, draw.colours.data());
-
-  TTriangleDraw triangles;
-  triangles.strip = mode == GL_TRIANGLE_STRIP;
-  triangles.vertices = vertices;
-  triangles.vertexCount = vertexCount;
-  triangles.stride = layout.stride;
-  triangles.indices = indices;
-  triangles.indexCount = indices != nullptr ? indexCount : 0;
-  draw.nearestFirst = cuts_ && zBuffer_ && mode == GL_TRIANGLES && indices != nullptr;
+  const TTriangleDraw triangles = TrianglesOf(draw);
   if (draw.nearestFirst) {
     draw.order = nearestFirst_.Order(world_, view_, triangles);
     draw.sortedAnew = nearestFirst_.Sorted();
     if (!program_->Planes()) draw.sortedIndices = nearestFirst_.Indices(triangles);
   }
-  if (!clear_.Held()) {
-    Make(draw, false);
-    return;
-  }
-  if (clear_.ColourInQuestion() && (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP)) {
-    clear_.Drawn(coverTest_.Covers(world_, view_, projection_, triangles),
-                 cull_ == scene::D3DCULL_NONE);
-  }
-  ++heldCount_;
+  if (!held_.Hold(triangles, projection_)) Make(draw, false);
 }
 
 void TGLES2Device::Make(const TDraw& made, bool restate) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "framework/fixedfunction/FrameCuts.h"
+#include "framework/fixedfunction/HeldDraws.h"
 #include "framework/fixedfunction/Transforms.h"
 #include "framework/fixedfunction/VertexLighting.h"
 #include "framework/gles2/TexelPlanes.h"
@@ -100,25 +101,14 @@ class TGLES2Device final : public scene::TDirect3DDevice {
 
  private:
   void LoadProjection();
-  // A draw with what it needs of the state to be made later: its own lit
-  // colours and, for a list drawn nearest first, the order of its
-  // triangles.
-  struct TDraw {
-    GLenum mode = 0;
-    TVertexLayout layout;
-    const void* vertices = nullptr;
-    std::uint32_t vertexCount = 0;
-    const std::uint16_t* indices = nullptr;
-    std::uint32_t indexCount = 0;
-    bool nearestFirst = false;
+  // A draw with what this device needs of it besides (THeldDraw): for a
+  // list drawn nearest first, the order of its triangles, and its texture.
+  struct TDraw : THeldDraw {
     bool sortedAnew = false;  // the order differs from the last one
     std::vector<std::uint32_t> order;
     std::vector<std::uint16_t> sortedIndices;  // without planes: the indices in that order
-    std::vector<float> colours;
-    std::uint32_t cull = 0;
     bool textured = false;
     GLuint texture = 0;
-    scene::D3DMATRIX world{}, view{};
   };
   // A draw of either kind: `indices` null for one of the vertices in turn.
   // Lights the vertices (and orders a list's triangles), then makes the
@@ -153,7 +143,6 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   void DrawVertices(const TDraw& made, bool textured);
 
   std::unique_ptr<TGLES2Program> program_;
-  bool cuts_;
   GLuint vertexBuffer_ = 0, colourBuffer_ = 0, indexBuffer_ = 0;
   std::uint32_t surfaceHeight_ = 0;
   bool zBuffer_ = false;
@@ -169,14 +158,8 @@ class TGLES2Device final : public scene::TDirect3DDevice {
   bool texCoordAttribute_ = false;
   std::uint32_t cull_ = 0;
   GLuint texture_ = 0;
-  // The draws held with the clear (the first `heldCount_`), or in hand;
-  // each grows to the largest draw, then is reused, so frames allocate
-  // nothing.
-  std::vector<TDraw> draws_;
-  std::size_t heldCount_ = 0;
-  TClearPlan clear_;
+  THeldDraws<TDraw> held_;
   TNearestFirst nearestFirst_;
-  TCoverTest coverTest_;
   // The corners of a draw nearest first, and their buffer, made again when
   // the order is sorted anew.
   std::vector<std::uint16_t> cornerOrder_;

@@ -1,6 +1,7 @@
 #include "framework/gles2/GLES2Texture.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "framework/core/Textures.h"
@@ -30,9 +31,11 @@ GLuint MakeTextureObject() {
   return name;
 }
 
-class TGLES2Texture final : public TDeviceTexture {
+static_assert(std::is_same_v<GLuint, std::uint32_t>, "a texture surface holds a GLuint");
+
+class TGLES2Texture final : public TGLFamilyTexture {
  public:
-  explicit TGLES2Texture(GLuint name) { surface_.name = name; }
+  explicit TGLES2Texture(GLuint name) : TGLFamilyTexture(name) {}
   ~TGLES2Texture() override {
     // A texture object lost with its context is gone already.
     if (glIsTexture(surface_.name)) glDeleteTextures(1, &surface_.name);
@@ -57,19 +60,6 @@ class TGLES2Texture final : public TDeviceTexture {
   void Restore() override {
     if (!glIsTexture(surface_.name)) surface_.name = MakeTextureObject();
   }
-
-  scene::TTextureSurface* AddRefSurface() override {
-    ++references_;
-    return &surface_;
-  }
-
-  void ReleaseSurface(scene::TTextureSurface* surface) override {
-    if (surface == &surface_ && references_ > 0) --references_;
-  }
-
- private:
-  scene::TTextureSurface surface_;
-  int references_ = 0;
 };
 
 class TGLES2TextureDevice final : public TTextureDevice {

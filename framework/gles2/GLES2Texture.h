@@ -18,11 +18,7 @@
 
 #include "framework/core/DIB.h"
 #include "framework/core/TextureHost.h"
-
-// A texture surface as the GLES 2 device binds it.
-struct scene::TTextureSurface {
-  GLuint name = 0;
-};
+#include "framework/fixedfunction/TextureSurface.h"
 
 namespace framework {
 

@@ -26,68 +26,27 @@ import ctypes
 import os
 import socket
 import struct
-import subprocess
 import tempfile
-import time
 
 from harness.build import hack_path
-from harness.process import (END_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, kill_group, run_command,
-                             stays_alive, wait_until)
+from harness.process import START_TIMEOUT, Program, run_command, wait_until
 from harness.xserver import SCREEN, Display, XVisualInfo, connection, xlib
 
 # The variable that pins the hack's clock (milliseconds).
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
 
 
-class Hack:
+class Hack(Program):
     """One run of the hack: its process, its output, its exit."""
 
     def __init__(self, display, directory, args, clock_ms=None, env=None, name="hack"):
-        self.args = list(args)
         environment = {k: v for k, v in os.environ.items()
                        if k not in ("DISPLAY", "XSCREENSAVER_WINDOW", CLOCK_VARIABLE)}
         environment["DISPLAY"] = display
         if clock_ms is not None:
             environment[CLOCK_VARIABLE] = str(clock_ms)
         environment.update(env or {})
-        self.log_path = os.path.join(directory, f"{name}-{time.monotonic_ns()}.log")
-        self._log = open(self.log_path, "w")
-        self.process = subprocess.Popen([hack_path(), *self.args], env=environment,
-                                        stdin=subprocess.DEVNULL, stdout=self._log,
-                                        stderr=self._log, start_new_session=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.kill()
-
-    def alive(self):
-        return self.process.poll() is None
-
-    def output(self):
-        with open(self.log_path, errors="replace") as log:
-            return log.read()
-
-    def wait(self, timeout=END_TIMEOUT):
-        """Waits for the end; returns the exit code."""
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"quellmoor {' '.join(self.args)} did not end within "
-                                 f"{timeout:.0f} s")
-
-    def signal(self, number):
-        self.process.send_signal(number)
-
-    def keeps_running(self, seconds=SETTLE_SECONDS):
-        return stays_alive(self.alive, seconds)
-
-    def kill(self):
-        if self.alive():
-            kill_group(self.process)
-        with contextlib.suppress(Exception):
-            self._log.close()
+        super().__init__(hack_path(), args, environment, directory, name)
 
 
 # --- windows made by the test, through Xlib ----------------------------------

@@ -4,7 +4,8 @@ Every wait of the tests is bounded by one of the limits here: a hung
 program fails the test at one of them instead of hanging the run. They are
 generous, since ctest runs several tests at once on a loaded machine.
 Programs run in process groups of their own, so that ending one ends what
-it started too.
+it started too. `Program` is one run of a built program the test watches,
+its output in a log file of its own.
 """
 
 import contextlib
@@ -58,6 +59,14 @@ def kill_group(process):
         process.wait(10)
 
 
+def cpu_seconds(pid):
+    """User and system time of every thread of a process so far, in
+    seconds (from /proc/PID/stat)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_command(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
     """Runs a command to its end and returns its CompletedProcess. Output
     goes through files, not pipes: a wine command may start the prefix's
@@ -83,3 +92,51 @@ def run_command(args, env=None, timeout=COMMAND_TIMEOUT, check=True):
                              f"standard error: {done.stderr.decode(errors='replace')[-2000:]!r}; "
                              f"standard output: {done.stdout.decode(errors='replace')[-500:]!r}")
     return done
+
+
+class Program:
+    """One run of a program in a session of its own, its standard output
+    and error in a log `directory/name-<clock>.log`: its process, its
+    output, its exit. Ended with what it started when the `with` ends."""
+
+    def __init__(self, path, args, env, directory, name):
+        self.args = list(args)
+        self._command = os.path.basename(path)
+        self.log_path = os.path.join(directory, f"{name}-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "w")
+        self.process = subprocess.Popen([path, *self.args], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self._log, stderr=self._log,
+                                        start_new_session=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def output(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def wait(self, timeout=END_TIMEOUT):
+        """Waits for the end; returns the exit code."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self._command} {' '.join(self.args)} did not end within "
+                                 f"{timeout:.1f} s")
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def keeps_running(self, seconds=SETTLE_SECONDS):
+        return stays_alive(self.alive, seconds)
+
+    def kill(self):
+        if self.alive():
+            kill_group(self.process)
+        with contextlib.suppress(Exception):
+            self._log.close()

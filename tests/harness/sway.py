@@ -32,8 +32,8 @@ import time
 
 from harness.build import _built, env_value, remove_scratch
 from harness.images import Image
-from harness.process import (END_TIMEOUT, SETTLE_SECONDS, START_TIMEOUT, kill_group, run_command,
-                             stays_alive, wait_until)
+from harness.process import (START_TIMEOUT, Program, cpu_seconds, kill_group, run_command,
+                             wait_until)
 from harness.scene import scene_faults
 
 # The unprivileged user the compositor runs as.
@@ -354,58 +354,19 @@ def said(log):
     return [line for line in log.splitlines() if line.strip() and not line.startswith("[")]
 
 
-class Saver:
+class Saver(Program):
     """One run of quellmoor-wayland under a compositor."""
 
     def __init__(self, compositor, args, env):
-        self.args = list(args)
-        self.log_path = os.path.join(compositor.dir, f"saver-{time.monotonic_ns()}.log")
-        self._log = open(self.log_path, "w")
-        self.process = subprocess.Popen([saver_path(), *self.args], env=compositor.env(**env),
-                                        stdin=subprocess.DEVNULL, stdout=self._log,
-                                        stderr=self._log, start_new_session=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.kill()
-
-    def alive(self):
-        return self.process.poll() is None
-
-    def output(self):
-        with open(self.log_path, errors="replace") as log:
-            return log.read()
-
-    def wait(self, timeout=END_TIMEOUT):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"quellmoor-wayland {' '.join(self.args)} did not end within "
-                                 f"{timeout:.1f} s")
-
-    def signal(self, number):
-        self.process.send_signal(number)
-
-    def keeps_running(self, seconds=SETTLE_SECONDS):
-        return stays_alive(self.alive, seconds)
+        super().__init__(saver_path(), args, compositor.env(**env), compositor.dir, "saver")
 
     def cpu_seconds(self):
         """CPU seconds used so far, its threads' included (user + system)."""
-        with open(f"/proc/{self.process.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return cpu_seconds(self.process.pid)
 
     def cpu_rate(self, seconds=2.0):
         """CPU seconds a second over the next `seconds`."""
         return cpu_rate(self.cpu_seconds, seconds)
-
-    def kill(self):
-        if self.alive():
-            kill_group(self.process)
-        with contextlib.suppress(Exception):
-            self._log.close()
 
 
 def cpu_rate(cpu_seconds, seconds=2.0):

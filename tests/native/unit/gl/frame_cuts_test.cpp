@@ -1,6 +1,7 @@
 // The cuts the GL-family devices make in a frame (FrameCuts.h): the order
 // the GL device draws the terrain in over the whole turn, when a draw
-// counts as covering every pixel, and when a held clear keeps its colour.
+// counts as covering every pixel, when a held clear keeps its colour, and
+// what is held with it and made after it (HeldDraws.h).
 #include "framework/fixedfunction/FrameCuts.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "RecordingGL.h"
+#include "framework/fixedfunction/HeldDraws.h"
 #include "framework/fixedfunction/Transforms.h"
 #include "framework/gl/GLDevice.h"
 #include "scene/Frame.h"
@@ -178,6 +180,42 @@ TEST_F(CoverTest, WhatDoesNotCoverEveryPixel) {
   EXPECT_TRUE(Covers(Sky(), world, Projection()));
 }
 
+// A clear held with the sky (HeldDraws.h): the sky's own cull mode and
+// world decide whether its cover leaves out the colour.
+TEST_F(CoverTest, AHeldSkyLeavesOutTheColourDrawnWithCullingOffAroundTheEye) {
+  constexpr std::uint32_t Both = scene::D3DCLEAR_TARGET | scene::D3DCLEAR_ZBUFFER;
+  scene::D3DMATRIX away = scene::WorldMatrix(1.0);
+  away._41 = 5000.0f;
+  struct TCase {
+    const char* what;
+    std::uint32_t cull;
+    scene::D3DMATRIX world;
+    std::uint32_t made;
+  };
+  const TCase cases[] = {
+      {"culling off", scene::D3DCULL_NONE, scene::WorldMatrix(1.0), scene::D3DCLEAR_ZBUFFER},
+      {"culling on", framework::D3DCULL_CCW, scene::WorldMatrix(1.0), Both},
+      {"seen from outside", scene::D3DCULL_NONE, away, Both},
+  };
+  const scene::D3DVIEWPORT7 viewport{0, 0, 1024, 768, 0.0f, 1.0f};
+  const scene::D3DRECT whole{0, 0, 1024, 768};
+  const framework::TVertexLighting lighting;
+  for (const TCase& c : cases) {
+    framework::THeldDraws<framework::THeldDraw> held(true);
+    ASSERT_TRUE(held.HoldClear(1, &whole, Both, 0, 1.0f, 0, viewport, true));
+    const framework::THeldDraw& sky = held.Record(
+        framework::glmode::TriangleStrip, framework::VertexLayoutOf(scene::D3DFVF_LVERTEX),
+        geometry_->sky, scene::SkyVertexCount, nullptr, 0, c.cull, c.world, scene::ViewMatrix(),
+        true, lighting);
+    EXPECT_TRUE(held.Hold(framework::TrianglesOf(sky), Projection()));
+    std::uint32_t made = 0;
+    held.MakeHeld([&](std::uint32_t, const scene::D3DRECT*, std::uint32_t flags, scene::D3DCOLOR,
+                      float, std::uint32_t) { made = flags; },
+                  [](const framework::THeldDraw&) {});
+    EXPECT_EQ(made, c.made) << c.what;
+  }
+}
+
 TEST(SolidAngle, AClosedCubeAroundAPointIsAWholeSphereAndNothingOutside) {
   // A cube of corners (+-1, +-1, +-1), two triangles a face, wound alike.
   const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
@@ -227,6 +265,102 @@ TEST(ClearPlan, TheColourIsLeftOutOnlyWhereACoveringDrawReachesEveryPixel) {
     EXPECT_EQ(plan.Flags(), c.made) << c.what;
     plan.Made();
     EXPECT_FALSE(plan.Held());
+  }
+}
+
+// The clear and draws a device holds, told apart by their vertex counts.
+class HeldDraws : public ::testing::Test {
+ protected:
+  using THeld = framework::THeldDraws<framework::THeldDraw>;
+
+  // Submits a draw as a device does; true if it was held.
+  bool Submit(THeld& held, std::uint32_t mode, std::uint32_t id,
+              const std::uint16_t* indices = nullptr, bool zBuffer = true) {
+    framework::THeldDraw& draw =
+        held.Record(mode, layout, vertices.data(), id, indices, indices ? 3 : 0,
+                    scene::D3DCULL_NONE, framework::Identity(), framework::Identity(), zBuffer,
+                    lighting);
+    last = &draw;
+    return held.Hold(framework::TrianglesOf(draw), framework::Identity());
+  }
+  // Makes what is held; returns what was made, in order.
+  std::vector<std::string> MakeHeld(THeld& held, bool* drew = nullptr) {
+    std::vector<std::string> made;
+    const bool any = held.MakeHeld(
+        [&](std::uint32_t count, const scene::D3DRECT*, std::uint32_t flags, scene::D3DCOLOR,
+            float, std::uint32_t) {
+          made.push_back("clear " + std::to_string(count) + " " + std::to_string(flags));
+        },
+        [&](const framework::THeldDraw& draw) {
+          made.push_back("draw " + std::to_string(draw.vertexCount));
+        });
+    if (drew != nullptr) *drew = any;
+    return made;
+  }
+  void HoldClear(THeld& held) {
+    EXPECT_TRUE(held.HoldClear(1, &whole, scene::D3DCLEAR_TARGET, 0, 1.0f, 0, viewport, true));
+  }
+
+  const scene::D3DVIEWPORT7 viewport{0, 0, 64, 48, 0.0f, 1.0f};
+  const scene::D3DRECT whole{0, 0, 64, 48};
+  const framework::TVertexLayout layout = framework::VertexLayoutOf(scene::D3DFVF_VERTEX);
+  std::vector<scene::D3DVERTEX> vertices = std::vector<scene::D3DVERTEX>(8);
+  framework::TVertexLighting lighting;
+  const framework::THeldDraw* last = nullptr;
+};
+
+TEST_F(HeldDraws, TheDrawsAfterAHeldClearAreMadeAfterItInTheirOrderThenNothingIsHeld) {
+  THeld held(true);
+  EXPECT_FALSE(Submit(held, framework::glmode::Lines, 2)) << "no clear held: made at once";
+  EXPECT_TRUE(MakeHeld(held).empty());
+  HoldClear(held);
+  EXPECT_TRUE(held.Held());
+  EXPECT_TRUE(Submit(held, framework::glmode::Lines, 4));
+  const framework::THeldDraw* first = last;
+  EXPECT_TRUE(Submit(held, framework::glmode::Points, 5));
+  EXPECT_NE(last, first) << "each held draw keeps a place of its own";
+  bool drew = false;
+  EXPECT_EQ(MakeHeld(held, &drew),
+            (std::vector<std::string>{"clear 1 " + std::to_string(scene::D3DCLEAR_TARGET),
+                                      "draw 4", "draw 5"}));
+  EXPECT_TRUE(drew);
+  EXPECT_FALSE(held.Held());
+  EXPECT_TRUE(MakeHeld(held).empty()) << "made once";
+  EXPECT_FALSE(Submit(held, framework::glmode::Lines, 6));
+
+  HoldClear(held);
+  EXPECT_EQ(MakeHeld(held, &drew),
+            (std::vector<std::string>{"clear 1 " + std::to_string(scene::D3DCLEAR_TARGET)}));
+  EXPECT_FALSE(drew) << "a clear alone leaves the state as the scene set it";
+}
+
+TEST_F(HeldDraws, WithoutTheCutsNothingIsHeldOrDrawnNearestFirst) {
+  THeld held(false);
+  EXPECT_FALSE(held.HoldClear(1, &whole, scene::D3DCLEAR_TARGET, 0, 1.0f, 0, viewport, true));
+  EXPECT_FALSE(held.Held());
+  const std::uint16_t indices[3] = {0, 1, 2};
+  EXPECT_FALSE(Submit(held, framework::glmode::Triangles, 3, indices));
+  EXPECT_FALSE(last->nearestFirst);
+}
+
+TEST_F(HeldDraws, OnlyAnIndexedTriangleListWithADepthBufferIsDrawnNearestFirst) {
+  const std::uint16_t indices[3] = {0, 1, 2};
+  struct TCase {
+    const char* what;
+    std::uint32_t mode;
+    const std::uint16_t* indices;
+    bool zBuffer, nearestFirst;
+  };
+  const TCase cases[] = {
+      {"an indexed list", framework::glmode::Triangles, indices, true, true},
+      {"no depth buffer", framework::glmode::Triangles, indices, false, false},
+      {"the vertices in turn", framework::glmode::Triangles, nullptr, true, false},
+      {"a strip", framework::glmode::TriangleStrip, indices, true, false},
+  };
+  for (const TCase& c : cases) {
+    THeld held(true);
+    Submit(held, c.mode, 3, c.indices, c.zBuffer);
+    EXPECT_EQ(last->nearestFirst, c.nearestFirst) << c.what;
   }
 }
 
