@@ -129,6 +129,22 @@ class Refuses(unittest.TestCase):
                                   "drawing on the root window"])
                 self.assertPrintable(hack.output())
 
+    def test_told_to_stop_while_it_starts_it_ends_by_the_signal_whatever_the_start_found(self):
+        # As the daemon does when the user picks another hack at once: it
+        # ends the hack it has just started and takes its window away. The
+        # hack, held at its start by the held server, is told to stop and
+        # then finds no window.
+        x = self.x
+        gone = x.window(0, 0, 200, 100)
+        gone.close()
+        with Grab(x.display):
+            hack = x.hack("-root", env={"XSCREENSAVER_WINDOW": str(gone.id)})
+            wait_until(lambda: waits_on_the_server(hack), START_TIMEOUT,
+                       "the hack waiting on the held server at its start")
+            hack.signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+        self.assertEqual(hack.output(), f"quellmoor: there is no window {gone.id}\n")
+
     def test_a_given_window_past_what_gl_can_draw_keeps_it_drawing(self):
         # At 32767x32767 it draws as much as GL can from the top left corner
         # (the sky's top, over all of the screen); back at a size GL can
