@@ -127,18 +127,29 @@ TGLXDisplay::TGLXDisplay(const THackOptions& options)
       visual = VisualOfWindow(window_);
       // Only the window's changes: its input belongs to whoever made it.
       XSelectInput(display_, window_, StructureNotifyMask);
+      // Its owner may make it any size at any moment, also between the
+      // hack's look at its events and its next GL call, and the driver
+      // sizes its buffers from the drawable's real size: GL only ever gets
+      // a child of the window, whose size the hack alone sets, to at most
+      // what GL can draw. The root window keeps its size.
+      if (window_ != DefaultRootWindow(display_)) {
+        child_ = XCreateWindow(display_, window_, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, 0, nullptr);
+        XMapWindow(display_, child_);
+      }
     }
     doubleBuffered_ = AttributeOf(display_, visual, GLX_DOUBLEBUFFER) != 0;
     zBuffer_ = AttributeOf(display_, visual, GLX_DEPTH_SIZE) > 0;
     context_ = glXCreateContext(display_, visual, nullptr, True);
     XFree(visual);
     visual = nullptr;
-    if (context_ == nullptr || !glXMakeCurrent(display_, window_, context_)) {
+    if (context_ == nullptr || !glXMakeCurrent(display_, GLWindow(), context_)) {
       throw EHackError("cannot make a GL context on the window");
     }
   } catch (...) {
     if (visual != nullptr) XFree(visual);
     if (context_ != nullptr) glXDestroyContext(display_, context_);
+    if (child_ != 0) XDestroyWindow(display_, child_);
     if (ownWindow_) XDestroyWindow(display_, window_);
     if (colormap_ != 0) XFreeColormap(display_, colormap_);
     XCloseDisplay(display_);
@@ -293,7 +304,7 @@ void TGLXDisplay::SetSwapInterval() {
     using TSwapIntervalEXT = void (*)(Display*, GLXDrawable, int);
     auto set = reinterpret_cast<TSwapIntervalEXT>(
         glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-    if (set != nullptr) set(display_, window_, 1);
+    if (set != nullptr) set(display_, GLWindow(), 1);
   } else if (HasExtension(extensions, "GLX_MESA_swap_control")) {
     using TSwapIntervalMESA = int (*)(unsigned);
     auto set = reinterpret_cast<TSwapIntervalMESA>(
@@ -312,19 +323,7 @@ void TGLXDisplay::ReadSize() {
 void TGLXDisplay::TakeSize(int width, int height) {
   width_ = std::min(static_cast<std::uint32_t>(std::max(width, 0)), maxWidth_);
   height_ = std::min(static_cast<std::uint32_t>(std::max(height, 0)), maxHeight_);
-  const bool tooLarge = static_cast<std::uint32_t>(width) > maxWidth_ ||
-                        static_cast<std::uint32_t>(height) > maxHeight_;
-  if (child_ != 0) {
-    XResizeWindow(display_, child_, std::max(width_, 1u), std::max(height_, 1u));
-  } else if (tooLarge && !ownWindow_ && window_ != DefaultRootWindow(display_) && context_) {
-    // Before the driver sizes its buffers to the window: a child of the
-    // window's visual and colormap, which leaves the window's input to it.
-    child_ = XCreateWindow(display_, window_, 0, 0, std::max(width_, 1u), std::max(height_, 1u), 0,
-                           CopyFromParent, InputOutput, CopyFromParent, 0, nullptr);
-    XMapWindow(display_, child_);
-    xErrors.child = child_;
-    glXMakeCurrent(display_, child_, context_);
-  }
+  if (child_ != 0) XResizeWindow(display_, child_, std::max(width_, 1u), std::max(height_, 1u));
 }
 
 // What ends the hack in a window of its own, as in XScreenSaver's hacks:
@@ -392,7 +391,7 @@ void TGLXDisplay::Flip() {
   const std::uint64_t polygons = device_.TakePrimitiveCount();
   if (fps_) fps_->Draw(width_, height_, polygons);
   if (doubleBuffered_) {
-    glXSwapBuffers(display_, child_ != 0 ? child_ : window_);
+    glXSwapBuffers(display_, GLWindow());
   } else {
     glFlush();
   }

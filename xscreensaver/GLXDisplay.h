@@ -7,9 +7,10 @@
 // has one; its own window's visual as -visual asks, where GL can use it),
 // placed by X's geometry rules; read the window's size at the start and
 // after every ConfigureNotify, drawing on as much of a larger window as GL
-// can draw (GL_MAX_VIEWPORT_DIMS): on a window it was given that grows past
-// that, in a child window of that size at its top left corner, since the
-// GL driver cannot even hold a drawable that large; end on q, Q, Ctrl-C, Escape or the close
+// can draw (GL_MAX_VIEWPORT_DIMS): on a window it was given, always in a
+// child window at its top left corner that it sizes itself, to at most
+// that, since the GL driver cannot even hold a drawable larger and the
+// window's owner may resize it at any moment; end on q, Q, Ctrl-C, Escape or the close
 // box of its own window; present by swapping buffers, with a swap interval
 // of 1 where GLX offers one; overlay the frame rate when asked; wait for X
 // events, between frames, for as long as the hack sleeps; report X errors
@@ -67,6 +68,8 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
   // The hack slept this long between frames (for -fps's load).
   void Slept(double seconds);
   Window DrawingWindow() const { return window_; }
+  // What GL draws on: the child in a window it was given, else the window.
+  Window GLWindow() const { return child_ != 0 ? child_ : window_; }
   framework::TGLApi& GL() { return *gl_; }
 
   bool CanDraw() override { return width_ > 0 && height_ > 0 && !gone_; }
@@ -92,7 +95,7 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
 
   Display* display_ = nullptr;
   Window window_ = 0;
-  Window child_ = 0;  // where it draws on a given window larger than GL can draw
+  Window child_ = 0;  // where GL draws in a window it was given
   bool ownWindow_ = false;
   Colormap colormap_ = 0;
   Atom deleteWindow_ = 0;

@@ -85,6 +85,12 @@ int main(int argc, char** argv) {
     if (!saver->Run(stopSignal)) return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quellmoor: %s\n", e.what());
+    // Told to stop while it started (XScreenSaver's daemon ends a hack it
+    // has just started, and takes its window away, when the user picks
+    // another one): it ends by that signal, as the daemon expects, whatever
+    // the start found.
+    pthread_sigmask(SIG_UNBLOCK, &stopSet, nullptr);
+    if (const int number = stopSignal.load(); number != 0) DieBy(number);
     return 1;
   }
   if (const int number = stopSignal.load(); number != 0) DieBy(number);

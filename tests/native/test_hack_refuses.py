@@ -14,12 +14,16 @@ import signal
 import unittest
 
 from harness.hack import XServer
-from harness.process import SETTLE_SECONDS
-from harness.scene import wait_for_picture, wait_for_scene
+from harness.process import SETTLE_SECONDS, START_TIMEOUT, stays_alive, wait_until
+from harness.scene import scene_faults, wait_for_picture, wait_for_scene
 from harness.xserver import xlib
 
 # harness.hack.TestWindow's background.
 WINDOW_BACKGROUND = (0x30, 0x40, 0x50)
+# The held-server case: hacks at once, and turns of it with new hacks (each
+# hack meets the resize in the middle of a frame only in some turns). Each
+# hack then draws 16384x16384, about 2 GB of buffers: two at a time.
+RACE_HACKS, RACE_TURNS = 2, 6
 # Control bytes no line may carry raw.
 RAW = {chr(c) for c in range(0x20)} - {"\n"} | {"\x7f"}
 
@@ -125,6 +129,22 @@ class Refuses(unittest.TestCase):
                                   "drawing on the root window"])
                 self.assertPrintable(hack.output())
 
+    def test_told_to_stop_while_it_starts_it_ends_by_the_signal_whatever_the_start_found(self):
+        # As the daemon does when the user picks another hack at once: it
+        # ends the hack it has just started and takes its window away. The
+        # hack, held at its start by the held server, is told to stop and
+        # then finds no window.
+        x = self.x
+        gone = x.window(0, 0, 200, 100)
+        gone.close()
+        with Grab(x.display):
+            hack = x.hack("-root", env={"XSCREENSAVER_WINDOW": str(gone.id)})
+            wait_until(lambda: waits_on_the_server(hack), START_TIMEOUT,
+                       "the hack waiting on the held server at its start")
+            hack.signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+        self.assertEqual(hack.output(), f"quellmoor: there is no window {gone.id}\n")
+
     def test_a_given_window_past_what_gl_can_draw_keeps_it_drawing(self):
         # At 32767x32767 it draws as much as GL can from the top left corner
         # (the sky's top, over all of the screen); back at a size GL can
@@ -153,6 +173,80 @@ class Refuses(unittest.TestCase):
                         self.assertEqual(hack.output(), "")
                 finally:
                     window.close()
+
+
+    def test_a_given_window_that_grows_to_32767_between_its_frames_leaves_it_drawing(self):
+        # The owner's resize may land after the hack has looked at its events
+        # and before its next GL call reaches the driver. The test holds the
+        # X server while the hacks (drawing without a pause) wait on it in
+        # the middle of their frames, resizes every window to 32767x32767,
+        # and lets go: whichever request each hack waited on is answered with
+        # the new size already made, before the hack sees its event.
+        x = self.x
+        for turn in range(RACE_TURNS):
+            with self.subTest(turn=turn):
+                # Side by side, each seen drawing the scene first.
+                windows = [x.window(344 * (i % 3), 388 * (i // 3), 330, 370) for i in range(RACE_HACKS)]
+                try:
+                    hacks = [x.hack("-root", "-delay", "0", env={"XSCREENSAVER_WINDOW": str(w.id)})
+                             for w in windows]
+                    wait_for_picture(x.screenshot, lambda image: [
+                        fault for w in windows for fault in scene_faults(image.crop(w.rect))],
+                        "the scene in every window")
+                    with Grab(x.display) as grab:
+                        for hack in hacks:
+                            wait_until(lambda: waits_on_the_server(hack), START_TIMEOUT,
+                                       f"quellmoor {hack.process.pid} waiting on the held server")
+                        for window in windows:
+                            grab.resize(window.id, 32767, 32767)
+                    stays_alive(lambda: all(hack.alive() for hack in hacks))
+                    ended = [f"exit {hack.process.returncode}: {hack.output()!r}"
+                             for hack in hacks if not hack.alive()]
+                    self.assertEqual(ended, [], "hacks that ended at 32767x32767")
+                    for hack in hacks:
+                        hack.signal(signal.SIGTERM)
+                        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
+                        self.assertEqual(hack.output(), "")
+                finally:
+                    for window in windows:
+                        window.close()
+
+
+def waits_on_the_server(hack):
+    """True while the hack's main thread is blocked in poll, as Xlib waits
+    for the server's answer (the hack drawing without a pause waits on
+    nothing else: its GL driver's threads, a futex, are not the server)."""
+    with open(f"/proc/{hack.process.pid}/wchan") as f:
+        return hack.alive() and "poll" in f.read()
+
+
+class Grab:
+    """The X server held by a connection of the test's own (XGrabServer):
+    the server answers no other client's request until it lets go, and
+    what it asks meanwhile (resizing another client's window) is done at
+    once."""
+
+    def __init__(self, display):
+        self._x11 = xlib()
+        for name in ("XGrabServer", "XUngrabServer"):
+            getattr(self._x11, name).argtypes = [ctypes.c_void_p]
+        self._x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
+                                            ctypes.c_uint]
+        self._dpy = self._x11.XOpenDisplay(display.encode())
+
+    def __enter__(self):
+        self._x11.XGrabServer(self._dpy)
+        self._x11.XSync(self._dpy, 0)
+        return self
+
+    def resize(self, window, width, height):
+        self._x11.XResizeWindow(self._dpy, window, width, height)
+        self._x11.XSync(self._dpy, 0)
+
+    def __exit__(self, *exc):
+        self._x11.XUngrabServer(self._dpy)
+        self._x11.XSync(self._dpy, 0)
+        self._x11.XCloseDisplay(self._dpy)
 
 
 def drawn_over(image):
