@@ -66,9 +66,20 @@ TEgl::TEgl(wl_display* display) {
                     "depth buffer");
   }
   eglGetConfigAttrib(display_, config_, EGL_DEPTH_SIZE, &depthBits_);
+  const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+  // A swap without damage is a partial update to Mesa's Wayland EGL for
+  // llvmpipe (Mesa 25), which then copies the whole last frame into the
+  // new buffer before it copies the new frame over it.
+  for (const char* name : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
+    if (extensions && std::strstr(extensions, name)) {
+      const bool khr = name[4] == 'K';
+      swapWithDamage_ = reinterpret_cast<PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC>(eglGetProcAddress(
+          khr ? "eglSwapBuffersWithDamageKHR" : "eglSwapBuffersWithDamageEXT"));
+      if (swapWithDamage_) break;
+    }
+  }
   // Whether it draws at all: the device's shaders in a context of their own.
   EGLContext context = MakeContext();
-  const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
   if (extensions && std::strstr(extensions, "EGL_KHR_surfaceless_context") &&
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     try {
@@ -81,6 +92,13 @@ TEgl::TEgl(wl_display* display) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   }
   eglDestroyContext(display_, context);
+}
+
+void TEgl::Swap(EGLSurface surface, int width, int height) const {
+  EGLint whole[] = {0, 0, width, height};
+  if (swapWithDamage_ == nullptr || !swapWithDamage_(display_, surface, whole, 1)) {
+    eglSwapBuffers(display_, surface);
+  }
 }
 
 TEgl::~TEgl() {

@@ -5,12 +5,14 @@
 // without a surface, and the GLES 2 device's shaders made in it), so that a
 // program that cannot draw says so before it shows anything; make one
 // context for each surface, and never wait in a swap (swap interval 0: the
-// compositor's frame callbacks pace the frames).
+// compositor's frame callbacks pace the frames); swap a frame with its
+// damage, the whole surface, where EGL takes damage.
 // Deliberately does not: share contexts between surfaces, or draw with
 // multisampling (the Windows build's device does not either).
 #pragma once
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <wayland-client.h>
 
 #include <stdexcept>
@@ -35,6 +37,9 @@ class TEgl {
   bool HasDepth() const { return depthBits_ > 0; }
   // A new GLES 2 context; throws EEglError.
   EGLContext MakeContext() const;
+  // Shows the frame drawn on `surface`, `width` x `height` pixels, all of
+  // it new.
+  void Swap(EGLSurface surface, int width, int height) const;
 
  private:
   static EGLConfig ChooseConfig(EGLDisplay display);
@@ -42,6 +47,7 @@ class TEgl {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLConfig config_ = nullptr;
   EGLint depthBits_ = 0;
+  PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC swapWithDamage_ = nullptr;
 };
 
 }  // namespace wayland

@@ -260,7 +260,7 @@ void TOutputView::Flip() {
   // the surface is out of sight.
   frameCallback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frameCallback_, &FrameListener, this);
-  eglSwapBuffers(egl_.Display(), eglSurface_);
+  egl_.Swap(eglSurface_, static_cast<int>(bufferWidth_), static_cast<int>(bufferHeight_));
   ++frames_;
 }
 

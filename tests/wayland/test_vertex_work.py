@@ -11,11 +11,15 @@ so that about one fragment a pixel passes the depth test
 (samples-passed), where drawn in the scene's own order far more do. And
 its buffers are the 8 bits a channel of the hack's visuals, with no alpha,
 not the 10-bit ones EGL sorts first (wl_shm's formats, from WAYLAND_DEBUG:
-llvmpipe's buffers are shared memory)."""
+llvmpipe's buffers are shared memory); and each frame is swapped with its
+damage, the whole buffer: a swap without damage is a partial update to
+Mesa 25's Wayland EGL for llvmpipe, which then copies the whole last frame
+into the new buffer first."""
 
 import os
 import shutil
 import statistics
+import subprocess
 import tempfile
 import time
 import unittest
@@ -55,6 +59,13 @@ def counts_a_frame(sway, hud):
         return {c: samples(c)[1:SAMPLES + 1] for c in COUNTERS}
 
 
+def mesa_major():
+    """The major version of Mesa's EGL, from its Debian package."""
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "libegl-mesa0"],
+                             capture_output=True, text=True, check=True).stdout
+    return int(version.split(".")[0])
+
+
 class VertexWork(unittest.TestCase):
 
     def setUp(self):
@@ -78,11 +89,23 @@ class VertexWork(unittest.TestCase):
                              f"fragments past the depth test a frame: {passed}, "
                              f"{statistics.median(passed) / pixels:.4f} a pixel")
 
-    def test_its_buffers_are_eight_bits_a_channel_without_alpha(self):
+    def test_its_buffers_are_eight_bits_a_channel_without_alpha_swapped_whole(self):
         with Sway("formats") as sway, sway.saver([], WAYLAND_DEBUG=1) as saver:
             wait_for_scene(sway, "the scene")
-            formats = [int(made.split(",")[-1]) for made in
-                       requests(saver.output(), "wl_shm_pool", "create_buffer")]
+            log = saver.output()
+        formats = [int(made.split(",")[-1]) for made in
+                   requests(log, "wl_shm_pool", "create_buffer")]
+        damage = requests(log, "wl_surface", "damage_buffer")
+        whole = f"0, 0, {OUTPUT_SIZE[0]}, {OUTPUT_SIZE[1]}"
+        if mesa_major() >= 25:
+            self.assertGreater(len(damage), 1, f"frames swapped without their damage: "
+                               f"{requests(log, 'wl_surface', 'damage')[:3]}")
+        else:
+            # Mesa 22 damages the whole surface at every swap, whatever the
+            # swap says, and copies no last frame.
+            print(f"Mesa {mesa_major()}: the damage its EGL sent: "
+                  f"{requests(log, 'wl_surface', 'damage')[:1]}")
+        self.assertLessEqual(set(damage), {whole}, "the damage of its frames")
         self.assertNotEqual(formats, [], "no shared-memory buffers made")
         self.assertEqual(set(formats), {XRGB8888},
                          f"wl_shm formats of its buffers: {sorted(set(formats))} "
