@@ -44,8 +44,12 @@ EGLConfig TEgl::ChooseConfig(EGLDisplay display) {
            is(EGL_STENCIL_SIZE, 0);
   };
   EGLConfig best = configs.front();
+  int bestRank = rank(best);
   for (EGLConfig config : configs) {
-    if (rank(config) > rank(best)) best = config;
+    if (const int r = rank(config); r > bestRank) {
+      best = config;
+      bestRank = r;
+    }
   }
   return best;
 }
@@ -70,12 +74,17 @@ TEgl::TEgl(wl_display* display) {
   // A swap without damage is a partial update to Mesa's Wayland EGL for
   // llvmpipe (Mesa 25), which then copies the whole last frame into the
   // new buffer before it copies the new frame over it.
-  for (const char* name : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
-    if (extensions && std::strstr(extensions, name)) {
-      const bool khr = name[4] == 'K';
-      swapWithDamage_ = reinterpret_cast<PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC>(eglGetProcAddress(
-          khr ? "eglSwapBuffersWithDamageKHR" : "eglSwapBuffersWithDamageEXT"));
-      if (swapWithDamage_) break;
+  struct TDamageSwap {
+    const char* extension;
+    const char* function;
+  };
+  for (const TDamageSwap swap : {TDamageSwap{"EGL_KHR_swap_buffers_with_damage",
+                                             "eglSwapBuffersWithDamageKHR"},
+                                 TDamageSwap{"EGL_EXT_swap_buffers_with_damage",
+                                             "eglSwapBuffersWithDamageEXT"}}) {
+    if (swapWithDamage_ == nullptr && extensions && std::strstr(extensions, swap.extension)) {
+      swapWithDamage_ =
+          reinterpret_cast<PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC>(eglGetProcAddress(swap.function));
     }
   }
   // Whether it draws at all: the device's shaders in a context of their own.

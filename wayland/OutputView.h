@@ -16,8 +16,9 @@
 // output's real pixels (the fractional scale through a viewport where the
 // compositor offers both, the output's integer scale otherwise); draw only
 // when the compositor's frame callback has come and the frame budget has
-// passed since the last frame ended (the hack's -delay after its frame), so that a surface nobody sees (an output
-// turned off, a surface covered) draws nothing.
+// passed since the last frame ended (the hack's -delay after its frame),
+// so that a surface nobody sees (an output turned off, a surface covered)
+// draws nothing.
 // Deliberately does not: block in a swap, or draw before the compositor has
 // given the surface its size.
 #pragma once

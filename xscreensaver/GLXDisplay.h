@@ -67,7 +67,6 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
   void WaitForEvents(long nanoseconds);
   // The hack slept this long between frames (for -fps's load).
   void Slept(double seconds);
-  Window DrawingWindow() const { return window_; }
   // What GL draws on: the child in a window it was given, else the window.
   Window GLWindow() const { return child_ != 0 ? child_ : window_; }
   framework::TGLApi& GL() { return *gl_; }

@@ -87,17 +87,21 @@ void main() {
 }
 )";
 
-// The texture coordinate of the pixel, from the planes of its triangle
-// (the same at all three corners): not from the rasteriser's
-// interpolation, which would move the texels by its own sub-pixel grid.
-// High precision where there is any: the terrain's texture coordinates run
-// well past 1, and medium precision would move its texels.
-constexpr const char* FragmentShader = R"(
+// High precision where there is any, before both fragment shaders: the
+// terrain's texture coordinates run well past 1, and medium precision would
+// move its texels.
+constexpr const char* FragmentPrecision = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
 precision mediump float;
 #endif
+)";
+
+// The texture coordinate of the pixel, from the planes of its triangle
+// (the same at all three corners): not from the rasteriser's
+// interpolation, which would move the texels by its own sub-pixel grid.
+constexpr const char* FragmentShader = R"(
 uniform bool textured;
 uniform sampler2D picture;
 varying vec4 litColour;
@@ -136,11 +140,6 @@ void main() {
 )";
 
 constexpr const char* InterpolatedFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
 uniform bool textured;
 uniform sampler2D picture;
 varying vec4 litColour;
@@ -150,9 +149,11 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
+// `source` after `preamble` (empty for none).
+GLuint Compile(GLenum type, const char* source, const char* preamble = "") {
   const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* const parts[] = {preamble, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -170,7 +171,8 @@ GLuint Compile(GLenum type, const char* source) {
 TGLES2Program::TGLES2Program(bool planes) : planes_(planes) {
   const GLuint vertex = Compile(GL_VERTEX_SHADER, planes ? VertexShader : InterpolatedVertexShader);
   const GLuint fragment =
-      Compile(GL_FRAGMENT_SHADER, planes ? FragmentShader : InterpolatedFragmentShader);
+      Compile(GL_FRAGMENT_SHADER, planes ? FragmentShader : InterpolatedFragmentShader,
+              FragmentPrecision);
   program_ = glCreateProgram();
   glAttachShader(program_, vertex);
   glAttachShader(program_, fragment);

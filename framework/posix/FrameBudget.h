@@ -1,6 +1,7 @@
 // The native shells' frame budget: how long each shell waits after a frame
-// has been drawn before it draws the next, in microseconds (the X11 hack's -delay, the Wayland program's --delay),
-// the same default and range for both.
+// has been drawn before it draws the next, in microseconds (the X11 hack's
+// -delay, the Wayland program's --delay), the same default and range for
+// both.
 #pragma once
 
 namespace framework {
