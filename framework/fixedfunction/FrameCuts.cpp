@@ -109,6 +109,39 @@ double Distance(const double a[3], const double b[3]) {
                    (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// Whether the ray from `eye` straight along +y (in the draw's own
+// coordinates) passes no triangle: then the triangles leave a direction
+// open and hold no eye. Conservative: a ray that grazes an edge or a corner
+// counts as meeting it.
+bool RayUpEscapes(const TTriangleDraw& draw, const double eye[3]) {
+  const std::uint32_t triangles = TriangleCount(draw);
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    std::uint32_t corners[3];
+    Corners(draw, t, corners);
+    double x[3], y[3], z[3];
+    for (int k = 0; k < 3; ++k) {
+      const float* p = PositionOf(draw, corners[k]);
+      x[k] = p[0] - eye[0];
+      y[k] = p[1] - eye[1];
+      z[k] = p[2] - eye[2];
+    }
+    if (y[0] < 0 && y[1] < 0 && y[2] < 0) continue;  // wholly below the eye
+    // Where the ray's line meets the triangle's plane seen from above:
+    // inside (or on) the triangle in x and z, by the signs of its edges.
+    double side[3], scale = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int n = (k + 1) % 3;
+      side[k] = x[k] * z[n] - x[n] * z[k];
+      scale = std::max(scale, std::fabs(x[k]) + std::fabs(z[k]));
+    }
+    const double slack = 1e-9 * scale * scale;
+    const bool inside = (side[0] >= -slack && side[1] >= -slack && side[2] >= -slack) ||
+                        (side[0] <= slack && side[1] <= slack && side[2] <= slack);
+    if (inside) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::uint32_t>& TNearestFirst::Order(const scene::D3DMATRIX& world,
@@ -228,7 +261,7 @@ double TCoverTest::SolidAngle(const TTriangleDraw& draw, const double point[3]) 
   return sum;
 }
 
-bool TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
+void TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
   const std::size_t count = 3u * draw.vertexCount;
   bool same = positions_.size() == count && strip_ == draw.strip &&
               indices_.size() == (draw.indices != nullptr ? draw.indexCount : 0) &&
@@ -237,39 +270,53 @@ bool TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
   for (std::uint32_t v = 0; same && v < draw.vertexCount; ++v) {
     same = std::memcmp(&positions_[3 * v], PositionOf(draw, v), 3 * sizeof(float)) == 0;
   }
-  if (same && Distance(eye, centre_) < clearance_ / 2) return true;
+  if (same && eyeWorked_ && Distance(eye, centre_) < clearance_ / 2) return;
 
-  positions_.resize(count);
-  for (std::uint32_t v = 0; v < draw.vertexCount; ++v) {
-    std::memcpy(&positions_[3 * v], PositionOf(draw, v), 3 * sizeof(float));
+  if (!same) {
+    positions_.resize(count);
+    for (std::uint32_t v = 0; v < draw.vertexCount; ++v) {
+      std::memcpy(&positions_[3 * v], PositionOf(draw, v), 3 * sizeof(float));
+    }
+    strip_ = draw.strip;
+    indices_.assign(draw.indices,
+                    draw.indices + (draw.indices != nullptr ? draw.indexCount : 0));
+    // Every point of a triangle lies within its longest edge of each corner.
+    longestEdge_ = 0;
+    const std::uint32_t triangles = TriangleCount(draw);
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+      std::uint32_t corners[3];
+      Corners(draw, t, corners);
+      for (int k = 0; k < 3; ++k) {
+        const float* a = PositionOf(draw, corners[k]);
+        const float* b = PositionOf(draw, corners[(k + 1) % 3]);
+        const double p[3] = {a[0], a[1], a[2]}, q[3] = {b[0], b[1], b[2]};
+        longestEdge_ = std::max(longestEdge_, Distance(p, q));
+      }
+    }
+    ++workedOut_;
   }
-  strip_ = draw.strip;
-  indices_.assign(draw.indices, draw.indices + (draw.indices != nullptr ? draw.indexCount : 0));
+  // A surface that leaves the way straight up open holds no eye; the next
+  // frame asks again.
+  eyeWorked_ = false;
+  enclosed_ = false;
+  if (RayUpEscapes(draw, eye)) return;
+  // What depends on the eye: the nearest and the farthest vertex, then,
+  // where the eye is clear of the surface, the solid angle about it.
   std::copy(eye, eye + 3, centre_);
-  // Every point of a triangle lies within its longest edge of each corner.
-  double nearest = HUGE_VAL, farthest = 0, longestEdge = 0;
+  double nearest = HUGE_VAL, farthest = 0;
   for (std::uint32_t v = 0; v < draw.vertexCount; ++v) {
     const float* p = PositionOf(draw, v);
     const double q[3] = {p[0], p[1], p[2]};
     nearest = std::min(nearest, Distance(q, eye));
     farthest = std::max(farthest, Distance(q, eye));
   }
-  const std::uint32_t triangles = TriangleCount(draw);
-  for (std::uint32_t t = 0; t < triangles; ++t) {
-    std::uint32_t corners[3];
-    Corners(draw, t, corners);
-    for (int k = 0; k < 3; ++k) {
-      const float* a = PositionOf(draw, corners[k]);
-      const float* b = PositionOf(draw, corners[(k + 1) % 3]);
-      const double p[3] = {a[0], a[1], a[2]}, q[3] = {b[0], b[1], b[2]};
-      longestEdge = std::max(longestEdge, Distance(p, q));
-    }
-  }
-  clearance_ = nearest - longestEdge;
+  clearance_ = nearest - longestEdge_;
   reach_ = farthest;
-  enclosed_ = clearance_ > 0 &&
-              std::fabs(std::fabs(SolidAngle(draw, eye)) - 4 * Pi) < ClosedTolerance;
-  return true;
+  if (clearance_ > 0) {
+    ++workedOut_;
+    enclosed_ = std::fabs(std::fabs(SolidAngle(draw, eye)) - 4 * Pi) < ClosedTolerance;
+  }
+  eyeWorked_ = true;
 }
 
 bool TCoverTest::Covers(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view,

@@ -79,7 +79,8 @@ class TCoverTest {
   // works out for the vertices stays good while the eye stays well inside
   // (less than half the way from where it was worked out to the nearest
   // point of the surface) and the vertices are the same, so a frame
-  // mostly costs one comparison of the positions.
+  // mostly costs one comparison of the positions. One test keeps one
+  // surface: a device asks one for each draw of its frame.
   bool Covers(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view,
               const scene::D3DMATRIX& projection, const TTriangleDraw& draw);
 
@@ -92,12 +93,19 @@ class TCoverTest {
   // angle of one pixel of any screen.
   static constexpr double ClosedTolerance = 1e-7;
 
+  // How often it has worked out the surface's edges or its solid angle
+  // about the eye: what a kept answer saves.
+  std::uint64_t WorkedOut() const { return workedOut_; }
+
  private:
-  bool Worked(const TTriangleDraw& draw, const double eye[3]);
+  void Worked(const TTriangleDraw& draw, const double eye[3]);
 
   std::vector<float> positions_;  // of the vertices worked out
   bool strip_ = false;
   std::vector<std::uint16_t> indices_;
+  double longestEdge_ = 0;        // of the vertices kept
+  bool eyeWorked_ = false;        // whether centre_, clearance_ and enclosed_ are for them
+  std::uint64_t workedOut_ = 0;
   bool enclosed_ = false;
   double centre_[3] = {0, 0, 0};  // the eye where it was worked out
   double clearance_ = 0;          // from there to the nearest point of the surface, at least

@@ -61,6 +61,14 @@ class THeldDraws {
   // Whether a clear is held (and the draws submitted now with it).
   bool Held() const { return clear_.Held(); }
 
+  // How often the cover tests have worked a surface out (TCoverTest's
+  // WorkedOut), all draws together.
+  std::uint64_t CoverWorkedOut() const {
+    std::uint64_t sum = 0;
+    for (const TCoverTest& test : coverTests_) sum += test.WorkedOut();
+    return sum;
+  }
+
   // A clear the scene asks for, once what was held before is made: held
   // (true), or, without the cuts, to be made now by the device (false).
   bool HoldClear(std::uint32_t count, const scene::D3DRECT* rects, std::uint32_t flags,
@@ -106,7 +114,11 @@ class THeldDraws {
     const TDraw& draw = draws_[heldCount_];
     if (clear_.ColourInQuestion() &&
         (draw.mode == glmode::Triangles || draw.mode == glmode::TriangleStrip)) {
-      clear_.Drawn(coverTest_.Covers(draw.world, draw.view, projection, triangles),
+      // A test for each place in the frame's order, so that each draw's
+      // surface is kept from frame to frame, not worked out again after
+      // another draw's.
+      if (coverTests_.size() <= heldCount_) coverTests_.resize(heldCount_ + 1);
+      clear_.Drawn(coverTests_[heldCount_].Covers(draw.world, draw.view, projection, triangles),
                    draw.cull == scene::D3DCULL_NONE);
     }
     ++heldCount_;
@@ -136,7 +148,7 @@ class THeldDraws {
   std::vector<TDraw> draws_;
   std::size_t heldCount_ = 0;
   TClearPlan clear_;
-  TCoverTest coverTest_;
+  std::vector<TCoverTest> coverTests_;
 };
 
 }  // namespace framework

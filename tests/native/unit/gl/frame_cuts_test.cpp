@@ -216,6 +216,44 @@ TEST_F(CoverTest, AHeldSkyLeavesOutTheColourDrawnWithCullingOffAroundTheEye) {
   }
 }
 
+// The frame's two draws held with one clear, frame after frame, as the
+// scene makes them: each keeps what was worked out for its surface while
+// its vertices stay the same and the eye stays well inside, the terrain's
+// test between the sky's notwithstanding.
+TEST_F(CoverTest, EachHeldDrawKeepsItsSurfaceWorkedOutFromFrameToFrame) {
+  constexpr std::uint32_t Both = scene::D3DCLEAR_TARGET | scene::D3DCLEAR_ZBUFFER;
+  const scene::D3DVIEWPORT7 viewport{0, 0, 1024, 768, 0.0f, 1.0f};
+  const scene::D3DRECT whole{0, 0, 1024, 768};
+  const framework::TVertexLighting lighting;
+  framework::THeldDraws<framework::THeldDraw> held(true);
+  std::vector<std::uint64_t> workedOut;
+  // A second of frames at 60 a second.
+  for (int frame = 0; frame < 60; ++frame) {
+    const scene::D3DMATRIX world = scene::WorldMatrix(1.0 + frame / 60.0);
+    ASSERT_TRUE(held.HoldClear(1, &whole, Both, 0, 1.0f, 0, viewport, true));
+    const framework::THeldDraw& terrain = held.Record(
+        framework::glmode::Triangles, framework::VertexLayoutOf(scene::D3DFVF_VERTEX),
+        geometry_->terrain, scene::TerrainVertexCount, geometry_->indices,
+        scene::TerrainIndexCount, scene::D3DCULL_NONE, world, scene::ViewMatrix(), true, lighting);
+    ASSERT_TRUE(held.Hold(framework::TrianglesOf(terrain), Projection()));
+    const framework::THeldDraw& sky = held.Record(
+        framework::glmode::TriangleStrip, framework::VertexLayoutOf(scene::D3DFVF_LVERTEX),
+        geometry_->sky, scene::SkyVertexCount, nullptr, 0, scene::D3DCULL_NONE, world,
+        scene::ViewMatrix(), true, lighting);
+    ASSERT_TRUE(held.Hold(framework::TrianglesOf(sky), Projection()));
+    std::uint32_t made = 0;
+    held.MakeHeld([&](std::uint32_t, const scene::D3DRECT*, std::uint32_t flags, scene::D3DCOLOR,
+                      float, std::uint32_t) { made = flags; },
+                  [](const framework::THeldDraw&) {});
+    EXPECT_EQ(made, scene::D3DCLEAR_ZBUFFER) << "frame " << frame;
+    workedOut.push_back(held.CoverWorkedOut());
+  }
+  EXPECT_GT(workedOut.front(), 0u);
+  EXPECT_EQ(workedOut.back(), workedOut.front())
+      << "surfaces worked out again after the first frame: " << workedOut.front() << " then "
+      << workedOut.back() << " in 60 frames";
+}
+
 TEST(SolidAngle, AClosedCubeAroundAPointIsAWholeSphereAndNothingOutside) {
   // A cube of corners (+-1, +-1, +-1), two triangles a face, wound alike.
   const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
