@@ -21,10 +21,17 @@ It prints each run, then each hack's median over the rounds, the median of
 the four peers' CPU seconds per second, and quellmoor's against gears'. It
 asserts nothing.
 
-    tools/cost_bench.py [--build BUILD] [--rounds N] [--seconds S]
+    tools/cost_bench.py [--build BUILD] [--rounds N] [--seconds S] [--floor]
 
 quellmoor is installed from BUILD (default: build) with `cmake --install`
 into a scratch prefix and run from there, as installed.
+
+With --floor the rounds run one more program, `fill-floor`
+(tools/fill_floor.c, compiled with the system's cc): a hack of the same
+shape whose frame is the least the hack's picture needs, one textured and
+lit quad depth-tested over the whole screen and nothing behind it. It
+shows what one textured fragment a pixel costs on this GL, below which no
+frame of the picture goes. It counts in no median of the peers.
 """
 
 import os
@@ -44,6 +51,7 @@ PEERS = ("gears", "moebiusgears", "dymaxionmap", "squirtorus")
 # The hack once more, drawing as the scene asks (no cuts).
 PLAIN = "quellmoor-plain"
 PLAIN_ENV = {"QUELLMOOR_PLAIN_FRAMES": "1"}
+FLOOR = "fill-floor"
 
 
 def measure(display, directory, program, seconds, extra_env=None):
@@ -55,6 +63,17 @@ def measure(display, directory, program, seconds, extra_env=None):
     return fps, load
 
 
+def compile_floor(directory):
+    """Compiles tools/fill_floor.c into `directory`; gives the program."""
+    program = os.path.join(directory, FLOOR)
+    source = os.path.join(SOURCE, "tools", "fill_floor.c")
+    result = subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-o", program, source,
+                             "-lGL", "-lX11"], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"cost_bench: tools/fill_floor.c does not compile:\n{result.stderr}")
+    return program
+
+
 def install(build, prefix):
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
@@ -62,7 +81,8 @@ def install(build, prefix):
 
 
 def main():
-    args = arguments(__doc__.split("\n\n")[0])
+    args = arguments(__doc__.split("\n\n")[0], lambda parser: parser.add_argument(
+        "--floor", action="store_true", help=f"run {FLOOR} too (tools/fill_floor.c)"))
     # Ended by a signal, it still ends the hack and the X server it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("cost_bench: ended by SIGTERM"))
 
@@ -76,6 +96,8 @@ def main():
         hacks = {"quellmoor": install(build, os.path.join(x.dir, "prefix"))}
         hacks[PLAIN] = hacks["quellmoor"]
         hacks.update((p, os.path.join(PEERS_DIR, p)) for p in PEERS)
+        if args.floor:
+            hacks[FLOOR] = compile_floor(x.dir)
         names = list(hacks)
         print(f"1024x768 Xvfb, llvmpipe, {os.cpu_count()} cores; {args.rounds} rounds, "
               f"{args.seconds:.0f} s measured per run, each hack with --root only")

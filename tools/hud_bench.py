@@ -31,12 +31,15 @@ from harness.process import START_TIMEOUT, cpu_seconds, kill_group, wait_until  
 WARM_UP_SECONDS = 3.0
 
 
-def arguments(description):
-    """The options both benchmarks take: --build, --rounds, --seconds."""
+def arguments(description, more=None):
+    """The options both benchmarks take: --build, --rounds, --seconds, and
+    any a benchmark adds of its own (`more`, given the parser)."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20.0, help="measured seconds per run")
+    if more:
+        more(parser)
     return parser.parse_args()
 
 
