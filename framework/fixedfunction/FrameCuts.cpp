@@ -112,22 +112,22 @@ double Distance(const double a[3], const double b[3]) {
 // Whether the ray from `eye` straight along +y (in the draw's own
 // coordinates) passes no triangle: then the triangles leave a direction
 // open and hold no eye. Conservative: a ray that grazes an edge or a corner
-// counts as meeting it.
-bool RayUpEscapes(const TTriangleDraw& draw, const double eye[3]) {
-  const std::uint32_t triangles = TriangleCount(draw);
-  for (std::uint32_t t = 0; t < triangles; ++t) {
+// counts as meeting it. `highest` holds each triangle's highest y and its
+// number, highest first: those wholly below the eye are not looked at.
+bool RayUpEscapes(const TTriangleDraw& draw, const double eye[3],
+                  const std::vector<std::pair<float, std::uint32_t>>& highest) {
+  for (const auto& [top, t] : highest) {
+    if (top < eye[1]) break;  // this one and all after it wholly below the eye
     std::uint32_t corners[3];
     Corners(draw, t, corners);
-    double x[3], y[3], z[3];
+    double x[3], z[3];
     for (int k = 0; k < 3; ++k) {
       const float* p = PositionOf(draw, corners[k]);
       x[k] = p[0] - eye[0];
-      y[k] = p[1] - eye[1];
       z[k] = p[2] - eye[2];
     }
-    if (y[0] < 0 && y[1] < 0 && y[2] < 0) continue;  // wholly below the eye
-    // Where the ray's line meets the triangle's plane seen from above:
-    // inside (or on) the triangle in x and z, by the signs of its edges.
+    // Where the ray's line meets the triangle seen from above: inside (or
+    // on) it in x and z, by the signs of its edges.
     double side[3], scale = 0;
     for (int k = 0; k < 3; ++k) {
       const int n = (k + 1) % 3;
@@ -293,13 +293,23 @@ void TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
         longestEdge_ = std::max(longestEdge_, Distance(p, q));
       }
     }
+    highest_.resize(triangles);
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+      std::uint32_t corners[3];
+      Corners(draw, t, corners);
+      float top = -HUGE_VALF;
+      for (int k = 0; k < 3; ++k) top = std::max(top, PositionOf(draw, corners[k])[1]);
+      highest_[t] = {top, t};
+    }
+    std::sort(highest_.begin(), highest_.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     ++workedOut_;
   }
   // A surface that leaves the way straight up open holds no eye; the next
   // frame asks again.
   eyeWorked_ = false;
   enclosed_ = false;
-  if (RayUpEscapes(draw, eye)) return;
+  if (RayUpEscapes(draw, eye, highest_)) return;
   // What depends on the eye: the nearest and the farthest vertex, then,
   // where the eye is clear of the surface, the solid angle about it.
   std::copy(eye, eye + 3, centre_);

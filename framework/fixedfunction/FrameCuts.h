@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "scene/Device.h"
@@ -104,6 +105,8 @@ class TCoverTest {
   bool strip_ = false;
   std::vector<std::uint16_t> indices_;
   double longestEdge_ = 0;        // of the vertices kept
+  // Their triangles' highest y and number, highest first.
+  std::vector<std::pair<float, std::uint32_t>> highest_;
   bool eyeWorked_ = false;        // whether centre_, clearance_ and enclosed_ are for them
   std::uint64_t workedOut_ = 0;
   bool enclosed_ = false;
