@@ -270,7 +270,7 @@ void TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
   for (std::uint32_t v = 0; same && v < draw.vertexCount; ++v) {
     same = std::memcmp(&positions_[3 * v], PositionOf(draw, v), 3 * sizeof(float)) == 0;
   }
-  if (same && eyeWorked_ && Distance(eye, centre_) < clearance_ / 2) return;
+  if (same && Distance(eye, centre_) < clearance_ / 2) return;
 
   if (!same) {
     positions_.resize(count);
@@ -280,35 +280,32 @@ void TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
     strip_ = draw.strip;
     indices_.assign(draw.indices,
                     draw.indices + (draw.indices != nullptr ? draw.indexCount : 0));
-    // Every point of a triangle lies within its longest edge of each corner.
+    // Every point of a triangle lies within its longest edge of each
+    // corner; and each triangle's highest y, for the way up.
     longestEdge_ = 0;
     const std::uint32_t triangles = TriangleCount(draw);
-    for (std::uint32_t t = 0; t < triangles; ++t) {
-      std::uint32_t corners[3];
-      Corners(draw, t, corners);
-      for (int k = 0; k < 3; ++k) {
-        const float* a = PositionOf(draw, corners[k]);
-        const float* b = PositionOf(draw, corners[(k + 1) % 3]);
-        const double p[3] = {a[0], a[1], a[2]}, q[3] = {b[0], b[1], b[2]};
-        longestEdge_ = std::max(longestEdge_, Distance(p, q));
-      }
-    }
     highest_.resize(triangles);
     for (std::uint32_t t = 0; t < triangles; ++t) {
       std::uint32_t corners[3];
       Corners(draw, t, corners);
       float top = -HUGE_VALF;
-      for (int k = 0; k < 3; ++k) top = std::max(top, PositionOf(draw, corners[k])[1]);
+      for (int k = 0; k < 3; ++k) {
+        const float* a = PositionOf(draw, corners[k]);
+        const float* b = PositionOf(draw, corners[(k + 1) % 3]);
+        const double p[3] = {a[0], a[1], a[2]}, q[3] = {b[0], b[1], b[2]};
+        longestEdge_ = std::max(longestEdge_, Distance(p, q));
+        top = std::max(top, a[1]);
+      }
       highest_[t] = {top, t};
     }
     std::sort(highest_.begin(), highest_.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
     ++workedOut_;
   }
-  // A surface that leaves the way straight up open holds no eye; the next
-  // frame asks again.
-  eyeWorked_ = false;
+  // A surface that leaves the way straight up open holds no eye; with no
+  // clearance kept, the next frame asks again.
   enclosed_ = false;
+  clearance_ = 0;
   if (RayUpEscapes(draw, eye, highest_)) return;
   // What depends on the eye: the nearest and the farthest vertex, then,
   // where the eye is clear of the surface, the solid angle about it.
@@ -326,7 +323,6 @@ void TCoverTest::Worked(const TTriangleDraw& draw, const double eye[3]) {
     ++workedOut_;
     enclosed_ = std::fabs(std::fabs(SolidAngle(draw, eye)) - 4 * Pi) < ClosedTolerance;
   }
-  eyeWorked_ = true;
 }
 
 bool TCoverTest::Covers(const scene::D3DMATRIX& world, const scene::D3DMATRIX& view,

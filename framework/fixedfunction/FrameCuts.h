@@ -107,7 +107,6 @@ class TCoverTest {
   double longestEdge_ = 0;        // of the vertices kept
   // Their triangles' highest y and number, highest first.
   std::vector<std::pair<float, std::uint32_t>> highest_;
-  bool eyeWorked_ = false;        // whether centre_, clearance_ and enclosed_ are for them
   std::uint64_t workedOut_ = 0;
   bool enclosed_ = false;
   double centre_[3] = {0, 0, 0};  // the eye where it was worked out
