@@ -32,8 +32,15 @@ endfunction()
 # the ENVIRONMENT given and the PROPERTIES set on each. The tests named in
 # WINDOWS_BUILD photograph the Windows build under Wine too: they are given
 # its paths, and left out where there is no Windows build.
+#
+# The tests named in RELEASE_DEPENDENT need a program that not every Debian
+# release has (a compositor only one release's archive holds, say): they
+# skip themselves, with the reason, where the release cannot run them
+# (harness.release), and are labelled release-dependent, so that CI takes
+# their skip (tools/ctest_progress.py); where the release has the program,
+# such a test fails under CI instead of skipping.
 function(quellmoor_python_tests group python)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "ENVIRONMENT;WINDOWS_BUILD;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "ENVIRONMENT;WINDOWS_BUILD;PROPERTIES;RELEASE_DEPENDENT")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
   foreach(test ${tests})
     get_filename_component(name ${test} NAME_WE)
@@ -48,6 +55,9 @@ function(quellmoor_python_tests group python)
       ENVIRONMENT ${environment})
     if(ARG_PROPERTIES)
       set_tests_properties(${group}.${name} PROPERTIES ${ARG_PROPERTIES})
+    endif()
+    if(name IN_LIST ARG_RELEASE_DEPENDENT)
+      set_property(TEST ${group}.${name} APPEND PROPERTY LABELS release-dependent)
     endif()
   endforeach()
 endfunction()

@@ -8,7 +8,11 @@ ctest prints a line only when a test starts or ends, and the end-to-end
 tests take up to a minute or two each, so without this a run can sit silent
 for half a minute. The exit code is ctest's; under CI (CI=true) it is 1
 also when a group ran no test or a test was skipped, since there every
-group's tools are installed and nothing may hide behind a skip.
+group's tools are installed and nothing may hide behind a skip. The one
+exception is a test labelled release-dependent, which needs a program not
+every release has: it skips itself, with the reason, only where the
+release lacks it (tests/harness/release.py), and fails under CI where the
+release has it.
 """
 import collections
 import json
@@ -43,6 +47,8 @@ def group_summary(results, labelled):
     were skipped; and the problems CI counts as a failure."""
     counts = {group: collections.Counter() for group in GROUPS}
     for name, outcome in results.items():
+        if outcome == "Skipped" and "release-dependent" in labelled.get(name, []):
+            outcome = "Skipped, not in this release"
         for group in labelled.get(name, []):
             if group in counts:
                 counts[group][outcome] += 1

@@ -33,6 +33,9 @@ so a test imports what it uses from the module that has it
                  the built page
   pe             a Windows program file's resources, layout, time stamp and
                  checksum, and what the shipped Quellmoor.scr is held to
+  release        the Debian release, and the programs only some releases
+                 have: a test skipped with the reason where its release
+                 lacks one
 
 cmake/TestGroups.cmake puts tests/ on every Python test's PYTHONPATH; a
 group's own folder holds its tests and what only they use.
