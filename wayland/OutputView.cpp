@@ -125,7 +125,10 @@ TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,
     xdg_toplevel_add_listener(toplevel_, &ToplevelListener, this);
     xdg_toplevel_set_title(toplevel_, "Quellmoor");
     xdg_toplevel_set_app_id(toplevel_, "quellmoor");
-    if (role == TRole::FullScreen) xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    // On its own output; the compositor chooses where none is given.
+    if (role == TRole::FullScreen) {
+      xdg_toplevel_set_fullscreen(toplevel_, output ? output->output : nullptr);
+    }
   }
   // No buffer yet: the compositor answers with the surface's size.
   wl_surface_commit(surface_);

@@ -12,9 +12,10 @@
 // for (Flip) and drawn (DrawIfDue).
 //
 // Does: cover its output (anchored to all edges, exclusive zone -1) and
-// take the keyboard exclusively, on the overlay layer; draw a buffer of the
-// output's real pixels (the fractional scale through a viewport where the
-// compositor offers both, the output's integer scale otherwise); draw only
+// take the keyboard exclusively, on the overlay layer; ask for full screen
+// on its own output, as a toplevel; draw a buffer of the output's real
+// pixels (the fractional scale through a viewport where the compositor
+// offers both, the output's integer scale otherwise); draw only
 // when the compositor's frame callback has come and the frame budget has
 // passed since the last frame ended (the hack's -delay after its frame),
 // so that a surface nobody sees (an output turned off, a surface covered)
@@ -50,7 +51,7 @@ namespace wayland {
 
 enum class TRole {
   Layer,       // the overlay layer of one output
-  FullScreen,  // an xdg toplevel set full screen, where there is no layer-shell
+  FullScreen,  // an xdg toplevel set full screen on an output, where there is no layer-shell
   Window,      // an xdg toplevel of 1280x720
 };
 
@@ -58,7 +59,8 @@ using TClock = std::chrono::steady_clock;
 
 class TOutputView final : public scene::TFrameDisplay, public framework::TTextureHost {
  public:
-  // `output`: the output of a Layer view, none for the others.
+  // `output`: the output of a Layer or FullScreen view (none for a
+  // FullScreen view where the compositor chooses it), none for a Window.
   TOutputView(TWaylandClient& client, const TEgl& egl, const framework::TScenePictures& pictures,
               TRole role, TOutput* output, unsigned delayMicroseconds);
   ~TOutputView() override;

@@ -1,11 +1,11 @@
 // TSaver: the saver while it shows: its surfaces, one on each output's
 // overlay layer where the compositor offers layer-shell, one xdg-shell
-// toplevel set full screen where it does not, or one window; and the rules
-// that end it.
+// toplevel set full screen on each output where it does not (GNOME,
+// Weston, cage), or one window; and the rules that end it.
 //
 // Ends it, full screen: any key but a plain Tab; the left, right or middle
 // button; the keyboard taken by another program; the compositor closing
-// the toplevel. The keyboard is taken when, once the compositor has sent
+// a toplevel. The keyboard is taken when, once the compositor has sent
 // what it had to (a sync), none of its surfaces has it (not merely the
 // focus moved between its own outputs), or when a surface lost it and got
 // it back with no output come or gone: sway 1.7 does that when a lock's
