@@ -112,9 +112,11 @@ class _Compositor:
 
     def env(self, **extra):
         """The environment of a client of this compositor."""
+        # Nor the caller's session bus: the saver reads idle time from it
+        # where the compositor gives none.
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET",
-                            CLOCK_VARIABLE)}
+                            CLOCK_VARIABLE, "DBUS_SESSION_BUS_ADDRESS")}
         env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
         env.update({k: str(v) for k, v in extra.items()})
         return env

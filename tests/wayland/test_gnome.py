@@ -1,0 +1,94 @@
+"""quellmoor-wayland on GNOME: a headless Mutter with two virtual monitors,
+pictures through its ScreenCast and PipeWire, keys through its
+RemoteDesktop (harness.mutter). Mutter offers no layer-shell: each monitor
+shows the scene in a full-screen toplevel of its own, and a key ends it
+with exit 0. Mutter offers no Wayland idle protocol: `--idle 2` shows it
+about 2 s after the last key, through GNOME's idle monitor, a key hides it
+and it shows again after the next 2 s; while gnome-session holds an idle
+inhibitor it does not show, and after it is let go, the next 2 s without
+input show it. One Mutter serves the file's cases, one after the other."""
+
+import re
+import time
+import unittest
+
+from harness.mutter import Mutter
+from harness.process import SETTLE_SECONDS, START_TIMEOUT, wait_until
+from harness.sway import requests, said, shows_scene, wait_for_scene
+
+IDLE_SECONDS = 2
+# The least time from the last key to the scene under --idle 2: the idle
+# time, less what a screenshot may lag behind it.
+LEAST_IDLE = IDLE_SECONDS - 0.5
+
+
+def surfaces_destroyed(saver):
+    return len(re.findall(r"-> wl_surface[@#]\d+\.destroy\(", saver.output()))
+
+
+class Gnome(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.mutter = Mutter("gnome", monitors=2)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.mutter.close()
+
+    def scene_on_every_monitor(self, what):
+        for monitor in self.mutter.monitors:
+            wait_for_scene(self.mutter, f"{what} on {monitor}", output=monitor)
+
+    def test_every_monitor_shows_the_scene_and_a_key_ends_it(self):
+        for monitor in self.mutter.monitors:
+            blank = self.mutter.screenshot("blank", monitor)
+            self.assertNotEqual(shows_scene(blank), [], f"the judge sees the scene on {monitor}")
+        with self.mutter.saver(WAYLAND_DEBUG=1) as saver:
+            self.scene_on_every_monitor("the scene")
+            outputs = requests(saver.output(), "xdg_toplevel", "set_fullscreen")
+            self.assertEqual(len(set(outputs)), len(self.mutter.monitors),
+                             f"one toplevel full screen on each output: {outputs}")
+            self.assertNotIn("nil", outputs)
+            self.mutter.key()
+            self.assertEqual(saver.wait(), 0, said(saver.output()))
+            self.assertEqual(said(saver.output()), [])
+
+    def shows_after_the_idle_time(self, saver, what):
+        """Presses a key, then waits for the scene on every monitor, no
+        sooner than the idle time after the key; then a key hides it, and
+        the program waits on."""
+        self.mutter.key()
+        pressed = time.monotonic()
+        self.scene_on_every_monitor(what)
+        self.assertGreaterEqual(time.monotonic() - pressed, LEAST_IDLE, what)
+        destroyed = surfaces_destroyed(saver)
+        self.mutter.key()
+        wait_until(lambda: surfaces_destroyed(saver) >= destroyed + len(self.mutter.monitors),
+                   START_TIMEOUT, f"the saver's toplevels gone after a key ({what})")
+        self.assertTrue(saver.alive(), f"the key ended the program: {said(saver.output())}")
+
+    def test_idle_shows_it_through_the_idle_monitor(self):
+        self.assertEqual(self.mutter.inhibited(), "none", "gnome-session is on the bus")
+        with self.mutter.saver(["--idle", str(IDLE_SECONDS)], WAYLAND_DEBUG=1) as saver:
+            self.shows_after_the_idle_time(saver, "the scene after 2 s")
+            self.shows_after_the_idle_time(saver, "the scene again after a key and 2 s")
+            self.assertEqual(said(saver.output()), [])
+
+    def test_idle_inhibited_in_gnome_session_keeps_it_away(self):
+        with self.mutter.gnome_session(), self.mutter.inhibit() as release, \
+                self.mutter.saver(["--idle", str(IDLE_SECONDS)], WAYLAND_DEBUG=1) as saver:
+            self.mutter.key()
+            deadline = time.monotonic() + 2 * IDLE_SECONDS + SETTLE_SECONDS
+            while time.monotonic() < deadline:
+                for monitor in self.mutter.monitors:
+                    self.assertNotEqual(shows_scene(self.mutter.screenshot("inhibited", monitor)),
+                                        [], f"it showed on {monitor} while idle was inhibited")
+            self.assertTrue(saver.alive(), said(saver.output()))
+            # Let go, the next idle time shows it.
+            release()
+            self.assertEqual(self.mutter.inhibited(), "false")
+            self.shows_after_the_idle_time(saver, "the scene once idle is no longer inhibited")
+
+if __name__ == "__main__":
+    unittest.main()
