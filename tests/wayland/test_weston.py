@@ -38,7 +38,8 @@ def frames_shown(log):
     waiting, shown = set(), 0
     for line in log.splitlines():
         asked = re.search(r"-> wl_surface[@#]\d+\.frame\(new id wl_callback[@#](\d+)\)", line)
-        done = re.search(r"\] wl_callback[@#](\d+)\.done\(", line)
+        # libwayland 1.23 writes the event queue's name before the event.
+        done = re.search(r"\] (?:\{[^}]*\} )?wl_callback[@#](\d+)\.done\(", line)
         if asked:
             waiting.add(asked.group(1))
         elif done and done.group(1) in waiting:
@@ -80,7 +81,7 @@ class OnWeston(unittest.TestCase):
             "[1.0]  -> wl_surface#3.frame(new id wl_callback#9)",
             "[1.1] wl_callback#9.done(10)",
             "[1.2]  -> wl_display#1.sync(new id wl_callback#9)",
-            "[1.3] wl_callback#9.done(11)",
+            "[1.3] {Default Queue} wl_callback#9.done(11)",
             "[1.4]  -> wl_surface#3.frame(new id wl_callback#12)",
         ])
         self.assertEqual(frames_shown(log), 1)
