@@ -54,6 +54,7 @@ struct TOutputViewEvents {
     TOutputView& view = Of(data);
     view.enteredOutput_ = view.client_.OutputOf(output);
     view.resize_ = true;
+    view.BackToItsOutput();
   }
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
@@ -154,6 +155,15 @@ TOutputView::~TOutputView() {
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
+}
+
+void TOutputView::BackToItsOutput() {
+  // Mutter moves full-screen toplevels to its first monitor when monitors
+  // come or go. Asked once for each move: a compositor that keeps it
+  // elsewhere sends no new enter.
+  if (role_ == TRole::FullScreen && output_ && enteredOutput_ != output_) {
+    xdg_toplevel_set_fullscreen(toplevel_, output_->output);
+  }
 }
 
 void TOutputView::Configure(std::int32_t width, std::int32_t height) {

@@ -108,6 +108,9 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // or its size changed, with the scene's surface set-up run again.
   void ApplySize();
   void MakeDisplay();
+  // A full-screen toplevel the compositor moved off its output is asked
+  // back there.
+  void BackToItsOutput();
   void InitializeSurface();
   double Scale() const;
 

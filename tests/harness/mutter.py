@@ -13,12 +13,14 @@ GStreamer's pipewiresrc, `key` a key pressed and released through
 RemoteDesktop (a keyboard on the seat from the start, as a person's
 machine has one), `gnome_session` gnome-session with an empty session on a
 private system bus, `inhibit` an idle inhibitor held through it
-(gnome-session-inhibit). Clients get the bus in `env()` beside the
+(gnome-session-inhibit), `add_monitor` and `remove_monitor` a virtual
+monitor more, made by a screen cast of its own. Clients get the bus in `env()` beside the
 compositor's socket; `saver()` runs quellmoor-wayland there.
 """
 
 import contextlib
 import os
+import re
 import select
 import subprocess
 import time
@@ -129,6 +131,33 @@ class Mutter(_Compositor):
                      "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink",
                      f"location={path}"], env=self.env())
         return Image(path)
+
+    def output_names(self):
+        """The monitors' names as the compositor tells its clients
+        (xdg-output, through wayland-info)."""
+        out = run_command(["wayland-info"], env=self.env()).stdout.decode(errors="replace")
+        return re.findall(r"\bname: '([^']+)'", out)
+
+    def add_monitor(self):
+        """A virtual monitor of OUTPUT_SIZE more, added as a screen cast of
+        its own is taken up; its name once Mutter has it."""
+        node = self._ask("virtual", timeout=START_TIMEOUT)
+        self._virtual = self.start_client(
+            ["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "!",
+             f"video/x-raw,width={OUTPUT_SIZE[0]},height={OUTPUT_SIZE[1]}", "!", "fakesink"],
+            "virtual-monitor")
+        name = f"Meta-{len(self.monitors)}"
+        wait_until(lambda: name in self.output_names(), START_TIMEOUT, f"the added {name}")
+        self.nodes.update(pair.split("=") for pair in self._ask(f"cast {name}").split())
+        self.monitors.append(name)
+        return name
+
+    def remove_monitor(self, name):
+        """Removes the monitor add_monitor added."""
+        self._ask("unvirtual")
+        kill_group(self._virtual)
+        self.monitors.remove(name)
+        wait_until(lambda: name not in self.output_names(), START_TIMEOUT, f"{name} gone")
 
     def key(self, code=KEY_A):
         """A key pressed and released on the seat's keyboard."""

@@ -2,7 +2,8 @@
 pictures through its ScreenCast and PipeWire, keys through its
 RemoteDesktop (harness.mutter). Mutter offers no layer-shell: each monitor
 shows the scene in a full-screen toplevel of its own, and a key ends it
-with exit 0. Mutter offers no Wayland idle protocol: `--idle 2` shows it
+with exit 0; a monitor added gets one too (the others staying on theirs),
+and one removed takes only its own. Mutter offers no Wayland idle protocol: `--idle 2` shows it
 about 2 s after the last key, through GNOME's idle monitor, a key hides it
 and it shows again after the next 2 s; while gnome-session holds an idle
 inhibitor it does not show, and after it is let go, the next 2 s without
@@ -53,6 +54,28 @@ class Gnome(unittest.TestCase):
             self.mutter.key()
             self.assertEqual(saver.wait(), 0, said(saver.output()))
             self.assertEqual(said(saver.output()), [])
+
+    def test_a_monitor_added_gets_a_toplevel_and_one_removed_loses_its_own(self):
+        with self.mutter.saver(WAYLAND_DEBUG=1) as saver:
+            self.scene_on_every_monitor("the scene")
+            added = self.mutter.add_monitor()
+            try:
+                # Every monitor: Mutter moves the others' toplevels as the
+                # monitors change.
+                self.scene_on_every_monitor(f"the scene with {added} added")
+                outputs = requests(saver.output(), "xdg_toplevel", "set_fullscreen")
+                self.assertEqual(len(set(outputs)), len(self.mutter.monitors), outputs)
+                self.assertTrue(saver.alive(), f"the added monitor ended it: {said(saver.output())}")
+            finally:
+                destroyed = surfaces_destroyed(saver)
+                self.mutter.remove_monitor(added)
+            wait_until(lambda: surfaces_destroyed(saver) > destroyed, START_TIMEOUT,
+                       "the removed monitor's toplevel destroyed")
+            self.assertTrue(saver.keeps_running(), f"the removal ended it: {said(saver.output())}")
+            self.assertEqual(surfaces_destroyed(saver), destroyed + 1, "surfaces destroyed")
+            self.scene_on_every_monitor("the scene after the removal")
+            self.mutter.key()
+            self.assertEqual(saver.wait(), 0, said(saver.output()))
 
     def shows_after_the_idle_time(self, saver, what):
         """Presses a key, then waits for the scene on every monitor, no

@@ -10,6 +10,10 @@
  *   cast NAME...      a screen-cast session of the monitors NAME (Meta-0,
  *                     ...), without the cursor, started -> "NAME=NODE ...",
  *                     the PipeWire node of each
+ *   virtual           a screen-cast session of a new virtual monitor (Mutter
+ *                     adds it once a consumer takes up the stream, at the
+ *                     size it asks for) -> its PipeWire node
+ *   unvirtual         that session stopped: the monitor gone -> "ok"
  *   inhibited         gnome-session's answer to IsInhibited(idle):
  *                     "true", "false", or "none" when it is not on the bus
  *
@@ -81,6 +85,17 @@ static int all_nodes(int from) {
   return 1;
 }
 
+/* Whether the streams from `from` on have their nodes, within 30 s. */
+static int wait_nodes(int from) {
+  const time_t deadline = time(NULL) + 30;
+  while (!all_nodes(from) && time(NULL) < deadline) {
+    if (sd_bus_process(bus, NULL) > 0) continue;
+    sd_bus_wait(bus, 1000000);
+  }
+  if (!all_nodes(from)) printf("error: no PipeWire stream within 30 s\n");
+  return all_nodes(from);
+}
+
 static void cast(char *names) {
   char session[256];
   int from = stream_count;
@@ -99,18 +114,40 @@ static void cast(char *names) {
     streams[stream_count++].node = 0;
   }
   if (call_path(SC, session, SC ".Session", "Start", NULL, 0, NULL) < 0) return;
-  const time_t deadline = time(NULL) + 30;
-  while (!all_nodes(from) && time(NULL) < deadline) {
-    if (sd_bus_process(bus, NULL) > 0) continue;
-    sd_bus_wait(bus, 1000000);
-  }
-  if (!all_nodes(from)) {
-    printf("error: no PipeWire stream within 30 s\n");
-    return;
-  }
+  if (!wait_nodes(from)) return;
   for (int i = from; i < stream_count; ++i)
     printf("%s%s=%u", i > from ? " " : "", streams[i].name, streams[i].node);
   printf("\n");
+}
+
+static char virtual_session[256];
+
+static void virtual_monitor(void) {
+  int from = stream_count;
+  if (stream_count == MAX_STREAMS) {
+    printf("error: too many streams\n");
+    return;
+  }
+  if (call_path(SC, "/org/gnome/Mutter/ScreenCast", SC, "CreateSession", virtual_session,
+                sizeof virtual_session, "a{sv}", 0) < 0 ||
+      call_path(SC, virtual_session, SC ".Session", "RecordVirtual", streams[stream_count].path,
+                sizeof streams[stream_count].path, "a{sv}", 1, "cursor-mode", "u", 0) < 0)
+    return;
+  snprintf(streams[stream_count].name, sizeof streams[stream_count].name, "virtual");
+  streams[stream_count++].node = 0;
+  if (call_path(SC, virtual_session, SC ".Session", "Start", NULL, 0, NULL) < 0) return;
+  if (!wait_nodes(from)) return;
+  printf("%u\n", streams[from].node);
+}
+
+static void unvirtual(void) {
+  if (!*virtual_session) {
+    printf("error: no virtual monitor\n");
+    return;
+  }
+  if (call_path(SC, virtual_session, SC ".Session", "Stop", NULL, 0, NULL) < 0) return;
+  *virtual_session = 0;
+  printf("ok\n");
 }
 
 static void keyboard(void) {
@@ -179,6 +216,10 @@ int main(void) {
       key((unsigned)strtoul(line + 4, NULL, 10));
     else if (strncmp(line, "cast ", 5) == 0)
       cast(line + 5);
+    else if (strncmp(line, "virtual", 7) == 0)
+      virtual_monitor();
+    else if (strncmp(line, "unvirtual", 9) == 0)
+      unvirtual();
     else if (strncmp(line, "inhibited", 9) == 0)
       inhibited();
     else
