@@ -84,7 +84,9 @@ class Gnome(unittest.TestCase):
         self.mutter.key()
         pressed = time.monotonic()
         self.scene_on_every_monitor(what)
-        self.assertGreaterEqual(time.monotonic() - pressed, LEAST_IDLE, what)
+        elapsed = time.monotonic() - pressed
+        print(f"{what}: on every monitor {elapsed:.2f} s after the key")
+        self.assertGreaterEqual(elapsed, LEAST_IDLE, what)
         destroyed = surfaces_destroyed(saver)
         self.mutter.key()
         wait_until(lambda: surfaces_destroyed(saver) >= destroyed + len(self.mutter.monitors),
