@@ -14,7 +14,9 @@ RemoteDesktop (a keyboard on the seat from the start, as a person's
 machine has one), `gnome_session` gnome-session with an empty session on a
 private system bus, `inhibit` an idle inhibitor held through it
 (gnome-session-inhibit), `add_monitor` and `remove_monitor` a virtual
-monitor more, made by a screen cast of its own. Clients get the bus in `env()` beside the
+monitor more, made by a screen cast of its own. The bus would start a
+stand-in for gnome-session by D-Bus activation, which `activated` tells
+of: nothing may start it. Clients get the bus in `env()` beside the
 compositor's socket; `saver()` runs quellmoor-wayland there.
 """
 
@@ -38,6 +40,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   <type>{kind}</type>
   <listen>unix:path={path}</listen>
   <auth>EXTERNAL</auth>
+  {services}
   <policy context="default">
     <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
@@ -45,6 +48,12 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
     <allow own="*"/>
   </policy>
 </busconfig>
+"""
+# A stand-in for gnome-session that the session bus would start by D-Bus
+# activation, were it asked to: it only leaves a mark that it was.
+ACTIVATED_SERVICE = """[D-BUS Service]
+Name=org.gnome.SessionManager
+Exec=/bin/sh -c 'echo started >> {mark}'
 """
 # gnome-session's empty session: nothing started but gnome-session itself.
 SESSION_NAME = "quellmoor-tests"
@@ -67,7 +76,13 @@ class Mutter(_Compositor):
         self._session = None
         self._hands = None
         try:
-            config = self._write("session.conf", BUS_CONFIG.format(kind="session", path=self.bus))
+            services = os.path.join(self.dir, "services")
+            os.mkdir(services)
+            self.activation_mark = os.path.join(self.runtime, "activated")
+            self._write(os.path.join(services, "org.gnome.SessionManager.service"),
+                        ACTIVATED_SERVICE.format(mark=self.activation_mark))
+            config = self._write("session.conf", BUS_CONFIG.format(
+                kind="session", path=self.bus, services=f"<servicedir>{services}</servicedir>"))
             size = "x".join(map(str, OUTPUT_SIZE))
             script = self._write("mutter.sh", (
                 "#!/bin/sh\n"
@@ -163,6 +178,11 @@ class Mutter(_Compositor):
         """A key pressed and released on the seat's keyboard."""
         self._ask(f"key {code}")
 
+    def activated(self):
+        """Whether anything on the bus asked for gnome-session in a way
+        that starts it by D-Bus activation (its stand-in left its mark)."""
+        return os.path.exists(self.activation_mark)
+
     def inhibited(self):
         """gnome-session's IsInhibited(idle): "true", "false", or "none"
         where gnome-session is not on the bus."""
@@ -173,7 +193,8 @@ class Mutter(_Compositor):
         """gnome-session with an empty session while the block runs, on a
         system bus of its own (it needs one; the machine's is left alone)."""
         system_bus = os.path.join(self.runtime, "system_bus")
-        config = self._write("system.conf", BUS_CONFIG.format(kind="system", path=system_bus))
+        config = self._write("system.conf", BUS_CONFIG.format(kind="system", path=system_bus,
+                                                              services=""))
         sessions = os.path.join(self.home, ".config", "gnome-session", "sessions")
         os.makedirs(sessions, exist_ok=True)
         self._write(os.path.join(sessions, f"{SESSION_NAME}.session"),

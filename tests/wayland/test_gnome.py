@@ -3,9 +3,10 @@ pictures through its ScreenCast and PipeWire, keys through its
 RemoteDesktop (harness.mutter). Mutter offers no layer-shell: each monitor
 shows the scene in a full-screen toplevel of its own, and a key ends it
 with exit 0; a monitor added gets one too (the others staying on theirs),
-and one removed takes only its own. Mutter offers no Wayland idle protocol: `--idle 2` shows it
-about 2 s after the last key, through GNOME's idle monitor, a key hides it
-and it shows again after the next 2 s; while gnome-session holds an idle
+and one removed takes only its own. Mutter offers no Wayland idle
+protocol: `--idle 2` shows it about 2 s after the last key, through GNOME's
+idle monitor, a key hides it and it shows again after the next 2 s, with
+nothing started by D-Bus activation; while gnome-session holds an idle
 inhibitor it does not show, and after it is let go, the next 2 s without
 input show it. One Mutter serves the file's cases, one after the other."""
 
@@ -99,6 +100,8 @@ class Gnome(unittest.TestCase):
             self.shows_after_the_idle_time(saver, "the scene after 2 s")
             self.shows_after_the_idle_time(saver, "the scene again after a key and 2 s")
             self.assertEqual(said(saver.output()), [])
+        # It asked gnome-session at each fire, and started nothing by asking.
+        self.assertFalse(self.mutter.activated(), "the saver's question started gnome-session")
 
     def test_idle_inhibited_in_gnome_session_keeps_it_away(self):
         with self.mutter.gnome_session(), self.mutter.inhibit() as release, \

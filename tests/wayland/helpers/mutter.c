@@ -171,10 +171,16 @@ static void key(unsigned code) {
 
 static void inhibited(void) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message *reply = NULL;
+  sd_bus_message *m = NULL, *reply = NULL;
   int value = 0;
-  int r = sd_bus_call_method(bus, "org.gnome.SessionManager", "/org/gnome/SessionManager",
-                             "org.gnome.SessionManager", "IsInhibited", &error, &reply, "u", 8u);
+  int r = sd_bus_message_new_method_call(bus, &m, "org.gnome.SessionManager",
+                                         "/org/gnome/SessionManager", "org.gnome.SessionManager",
+                                         "IsInhibited");
+  /* Asking starts nothing: the tests' bus could start gnome-session's
+   * stand-in by activation, which must stay untouched. */
+  if (r >= 0) r = sd_bus_message_set_auto_start(m, 0);
+  if (r >= 0) r = sd_bus_message_append(m, "u", 8u);
+  if (r >= 0) r = sd_bus_call(bus, m, 10 * 1000000ull, &error, &reply);
   if (r >= 0) r = sd_bus_message_read(reply, "b", &value);
   if (r >= 0)
     printf("%s\n", value ? "true" : "false");
@@ -185,6 +191,7 @@ static void inhibited(void) {
     answer_error("IsInhibited", &error, r);
   sd_bus_error_free(&error);
   sd_bus_message_unref(reply);
+  sd_bus_message_unref(m);
 }
 
 int main(void) {
