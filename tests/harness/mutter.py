@@ -13,7 +13,9 @@ GStreamer's pipewiresrc, `key` a key pressed and released through
 RemoteDesktop (a keyboard on the seat from the start, as a person's
 machine has one), `gnome_session` gnome-session with an empty session on a
 private system bus, `inhibit` an idle inhibitor held through it
-(gnome-session-inhibit), `add_monitor` and `remove_monitor` a virtual
+(gnome-session-inhibit), `session_stand_in` a stand-in for gnome-session
+that says idle is inhibited (Mutter itself holds its idle watches back
+while gnome-session's own inhibitors are held), `add_monitor` and `remove_monitor` a virtual
 monitor more, made by a screen cast of its own. The bus would start a
 stand-in for gnome-session by D-Bus activation, which `activated` tells
 of: nothing may start it. Clients get the bus in `env()` beside the
@@ -226,6 +228,25 @@ class Mutter(_Compositor):
         finally:
             kill_group(process)
             log.close()
+
+    @contextlib.contextmanager
+    def session_stand_in(self):
+        """While the block runs, a stand-in for gnome-session that says idle
+        is inhibited to whoever asks, without Mutter holding its idle
+        watches back as it does for gnome-session's own inhibitors: what
+        the saver does with the answer alone. The block is given the call
+        that ends it sooner."""
+        process = self.start_client([_built(env_value("QUELLMOOR_WL_MUTTER")), "stand-in"],
+                                    "stand-in")
+
+        def end():
+            kill_group(process)
+            wait_until(lambda: self.inhibited() == "none", START_TIMEOUT, "the stand-in gone")
+        try:
+            wait_until(lambda: self.inhibited() == "true", START_TIMEOUT, "the stand-in on the bus")
+            yield end
+        finally:
+            end()
 
     @contextlib.contextmanager
     def inhibit(self):

@@ -8,7 +8,10 @@ protocol: `--idle 2` shows it about 2 s after the last key, through GNOME's
 idle monitor, a key hides it and it shows again after the next 2 s, with
 nothing started by D-Bus activation; while gnome-session holds an idle
 inhibitor it does not show, and after it is let go, the next 2 s without
-input show it. One Mutter serves the file's cases, one after the other."""
+input show it. (Mutter holds its idle watch back while gnome-session
+inhibits idle; a stand-in for gnome-session that only answers
+IsInhibited shows that the saver's own question keeps it away too, as it
+must where Mutter fires.) One Mutter serves the file's cases, one after the other."""
 
 import re
 import time
@@ -103,16 +106,30 @@ class Gnome(unittest.TestCase):
         # It asked gnome-session at each fire, and started nothing by asking.
         self.assertFalse(self.mutter.activated(), "the saver's question started gnome-session")
 
+    def stays_away(self, saver, what):
+        """Presses a key, then sees no scene on any monitor for twice the
+        idle time and SETTLE_SECONDS more."""
+        self.mutter.key()
+        deadline = time.monotonic() + 2 * IDLE_SECONDS + SETTLE_SECONDS
+        while time.monotonic() < deadline:
+            for monitor in self.mutter.monitors:
+                self.assertNotEqual(shows_scene(self.mutter.screenshot("inhibited", monitor)),
+                                    [], f"it showed on {monitor} {what}")
+        self.assertTrue(saver.alive(), said(saver.output()))
+
+    def test_idle_said_inhibited_by_the_session_keeps_it_away(self):
+        # Mutter's idle watch fires; the session's answer alone keeps it
+        # away, until the next fire finds nothing inhibited.
+        with self.mutter.session_stand_in() as end, \
+                self.mutter.saver(["--idle", str(IDLE_SECONDS)], WAYLAND_DEBUG=1) as saver:
+            self.stays_away(saver, "while the session said idle was inhibited")
+            end()
+            self.shows_after_the_idle_time(saver, "the scene once the session is gone")
+
     def test_idle_inhibited_in_gnome_session_keeps_it_away(self):
         with self.mutter.gnome_session(), self.mutter.inhibit() as release, \
                 self.mutter.saver(["--idle", str(IDLE_SECONDS)], WAYLAND_DEBUG=1) as saver:
-            self.mutter.key()
-            deadline = time.monotonic() + 2 * IDLE_SECONDS + SETTLE_SECONDS
-            while time.monotonic() < deadline:
-                for monitor in self.mutter.monitors:
-                    self.assertNotEqual(shows_scene(self.mutter.screenshot("inhibited", monitor)),
-                                        [], f"it showed on {monitor} while idle was inhibited")
-            self.assertTrue(saver.alive(), said(saver.output()))
+            self.stays_away(saver, "while idle was inhibited")
             # Let go, the next idle time shows it.
             release()
             self.assertEqual(self.mutter.inhibited(), "false")

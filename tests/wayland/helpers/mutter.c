@@ -17,9 +17,16 @@
  *   inhibited         gnome-session's answer to IsInhibited(idle):
  *                     "true", "false", or "none" when it is not on the bus
  *
- * A command that fails answers "error: " and why. */
+ * A command that fails answers "error: " and why.
+ *
+ * "qm-wl-mutter stand-in" is a stand-in for gnome-session instead: it owns
+ * org.gnome.SessionManager and answers IsInhibited with true for idle (8),
+ * without the InhibitedActions property through which Mutter itself holds
+ * its idle watches back, so that only its clients see idle inhibited. It
+ * prints "ok" once it owns the name, and serves until it is ended. */
 #include <poll.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -194,12 +201,44 @@ static void inhibited(void) {
   sd_bus_message_unref(m);
 }
 
-int main(void) {
+static int is_inhibited(sd_bus_message *m, void *data, sd_bus_error *error) {
+  (void)data;
+  (void)error;
+  unsigned flags = 0;
+  int r = sd_bus_message_read(m, "u", &flags);
+  if (r < 0) return r;
+  return sd_bus_reply_method_return(m, "b", (flags & 8u) != 0);
+}
+
+static const sd_bus_vtable session_manager[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("IsInhibited", "u", "b", is_inhibited, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END};
+
+static int stand_in(void) {
+  int r = sd_bus_add_object_vtable(bus, NULL, "/org/gnome/SessionManager",
+                                   "org.gnome.SessionManager", session_manager, NULL);
+  if (r >= 0) r = sd_bus_request_name(bus, "org.gnome.SessionManager", 0);
+  if (r < 0) {
+    fprintf(stderr, "qm-wl-mutter: cannot stand in for gnome-session: %s\n", strerror(-r));
+    return 1;
+  }
+  printf("ok\n");
+  fflush(stdout);
+  for (;;) {
+    r = sd_bus_process(bus, NULL);
+    if (r < 0) return 1;
+    if (r == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) return 1;
+  }
+}
+
+int main(int argc, char **argv) {
   int r = sd_bus_open_user(&bus);
   if (r < 0) {
     fprintf(stderr, "qm-wl-mutter: no session bus: %s\n", strerror(-r));
     return 1;
   }
+  if (argc > 1 && strcmp(argv[1], "stand-in") == 0) return stand_in();
   r = sd_bus_match_signal(bus, NULL, NULL, NULL, SC ".Stream", "PipeWireStreamAdded",
                           stream_added, NULL);
   if (r < 0) {
