@@ -8,8 +8,8 @@ WirePlumber on that bus, and `mutter --headless` with `monitors` virtual
 monitors of OUTPUT_SIZE (Meta-0, Meta-1, ...). Its D-Bus interfaces are
 reached through the test build's qm-wl-mutter, held open for Mutter's life
 (a remote-desktop or screen-cast session ends with its connection):
-`screenshot` is one frame of a monitor's ScreenCast stream through
-GStreamer's pipewiresrc, `key` a key pressed and released through
+`screenshot` is the last frame of a monitor's ScreenCast stream, which
+GStreamer's pipewiresrc takes up for Mutter's life, `key` a key pressed and released through
 RemoteDesktop (a keyboard on the seat from the start, as a person's
 machine has one), `gnome_session` gnome-session with an empty session on a
 private system bus, `inhibit` an idle inhibitor held through it
@@ -27,7 +27,6 @@ import os
 import re
 import select
 import subprocess
-import time
 
 from harness.build import _built, env_value
 from harness.images import Image
@@ -59,6 +58,9 @@ Exec=/bin/sh -c 'echo started >> {mark}'
 """
 # gnome-session's empty session: nothing started but gnome-session itself.
 SESSION_NAME = "quellmoor-tests"
+# The interfaces of Mutter's that the tests and the saver use.
+MUTTER_NAMES = ("org.gnome.Mutter.RemoteDesktop", "org.gnome.Mutter.ScreenCast",
+                "org.gnome.Mutter.IdleMonitor")
 # evdev's code of the A key.
 KEY_A = 30
 
@@ -75,8 +77,8 @@ class Mutter(_Compositor):
         super().__init__(name)
         self.monitors = [f"Meta-{i}" for i in range(monitors)]
         self.bus = os.path.join(self.runtime, "bus")
-        self._session = None
         self._hands = None
+        self._frames = {}
         try:
             services = os.path.join(self.dir, "services")
             os.mkdir(services)
@@ -99,14 +101,17 @@ class Mutter(_Compositor):
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
                 start_new_session=True)
             self._children.append((self._hands, log))
+            # Its socket comes before its names on the bus.
+            for name in MUTTER_NAMES:
+                wait_until(lambda: self._ask(f"owned {name}") == "true", START_TIMEOUT,
+                           f"Mutter's {name} on the bus")
             self._ask("keyboard")
             # Mutter puts the session's keyboard on the seat at its first
             # key; pressed here, before any client, it is there from now on.
             self.key()
             wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")),
                        START_TIMEOUT, "PipeWire's socket")
-            answer = self._ask("cast " + " ".join(self.monitors), timeout=START_TIMEOUT)
-            self.nodes = dict(pair.split("=") for pair in answer.split())
+            self._record(self.monitors)
         except BaseException:
             self.close()
             raise
@@ -137,17 +142,47 @@ class Mutter(_Compositor):
         env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={self.bus}"
         return env
 
+    def _record(self, monitors):
+        """A screen cast of `monitors`, each stream's frames written by a
+        pipewiresrc that runs for Mutter's life, the last two kept: Mutter
+        sends a frame only when the picture changes (and the first as the
+        stream is taken up, which a consumer started for each screenshot
+        missed now and then), so the last frame is what the monitor
+        shows."""
+        answer = self._ask("cast " + " ".join(monitors), timeout=START_TIMEOUT)
+        for monitor, node in (pair.split("=") for pair in answer.split()):
+            frames = os.path.join(self.dir, f"frames-{monitor}")
+            os.mkdir(frames)
+            self._frames[monitor] = frames
+            self.start_client(["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "!",
+                               f"video/x-raw,format=BGRx,width={OUTPUT_SIZE[0]},"
+                               f"height={OUTPUT_SIZE[1]}", "!", "multifilesink",
+                               f"location={frames}/%08d.bgrx", "max-files=2"],
+                              f"recorder-{monitor}")
+        for monitor in monitors:
+            wait_until(lambda: self._last_frame(monitor), START_TIMEOUT, f"{monitor}'s first frame")
+
+    def _last_frame(self, monitor):
+        """The last whole frame of a monitor's stream, as BGRx bytes; none
+        before the first."""
+        size = OUTPUT_SIZE[0] * OUTPUT_SIZE[1] * 4
+        for name in sorted(os.listdir(self._frames[monitor]), reverse=True):
+            # The newest may be half written, or gone once two more came.
+            with contextlib.suppress(FileNotFoundError):
+                with open(os.path.join(self._frames[monitor], name), "rb") as f:
+                    data = f.read()
+                if len(data) == size:
+                    return data
+        return None
+
     def screenshot(self, name="shot", output=None):
-        """One frame of a monitor (the first where none is named), from its
-        screen cast."""
+        """What a monitor (the first where none is named) shows: the last
+        frame of its screen cast."""
         monitor = output or self.monitors[0]
-        path = os.path.join(self.dir, f"{name}-{monitor}-{time.monotonic_ns()}.png")
-        # One buffer: Mutter sends frames only when the picture changes,
-        # and the first when the stream is taken up.
-        run_command(["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.nodes[monitor]}",
-                     "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink",
-                     f"location={path}"], env=self.env())
-        return Image(path)
+        bgrx = wait_until(lambda: self._last_frame(monitor), START_TIMEOUT, f"a frame of {monitor}")
+        rgb = bytearray(OUTPUT_SIZE[0] * OUTPUT_SIZE[1] * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+        return Image.from_pixels(f"{name} of {monitor} in {self.dir}", *OUTPUT_SIZE, bytes(rgb))
 
     def output_names(self):
         """The monitors' names as the compositor tells its clients
@@ -165,7 +200,7 @@ class Mutter(_Compositor):
             "virtual-monitor")
         name = f"Meta-{len(self.monitors)}"
         wait_until(lambda: name in self.output_names(), START_TIMEOUT, f"the added {name}")
-        self.nodes.update(pair.split("=") for pair in self._ask(f"cast {name}").split())
+        self._record([name])
         self.monitors.append(name)
         return name
 

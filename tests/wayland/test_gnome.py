@@ -36,6 +36,15 @@ class Gnome(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.mutter = Mutter("gnome", monitors=2)
+        cls.blank = {monitor: cls.mutter.screenshot("blank", monitor)
+                     for monitor in cls.mutter.monitors}
+
+    def tearDown(self):
+        # The next case starts from empty monitors: the screen casts' last
+        # frames show this case's saver until Mutter has sent the next.
+        for monitor in self.mutter.monitors:
+            wait_until(lambda: shows_scene(self.mutter.screenshot("after", monitor)),
+                       START_TIMEOUT, f"{monitor} empty again")
 
     @classmethod
     def tearDownClass(cls):
@@ -46,8 +55,7 @@ class Gnome(unittest.TestCase):
             wait_for_scene(self.mutter, f"{what} on {monitor}", output=monitor)
 
     def test_every_monitor_shows_the_scene_and_a_key_ends_it(self):
-        for monitor in self.mutter.monitors:
-            blank = self.mutter.screenshot("blank", monitor)
+        for monitor, blank in self.blank.items():
             self.assertNotEqual(shows_scene(blank), [], f"the judge sees the scene on {monitor}")
         with self.mutter.saver(WAYLAND_DEBUG=1) as saver:
             self.scene_on_every_monitor("the scene")

@@ -14,6 +14,7 @@
  *                     adds it once a consumer takes up the stream, at the
  *                     size it asks for) -> its PipeWire node
  *   unvirtual         that session stopped: the monitor gone -> "ok"
+ *   owned NAME        whether NAME has an owner on the bus: "true", "false"
  *   inhibited         gnome-session's answer to IsInhibited(idle):
  *                     "true", "false", or "none" when it is not on the bus
  *
@@ -176,6 +177,21 @@ static void key(unsigned code) {
   printf("ok\n");
 }
 
+static void owned(const char *name) {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message *reply = NULL;
+  int value = 0;
+  int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name);
+  if (r >= 0) r = sd_bus_message_read(reply, "b", &value);
+  if (r >= 0)
+    printf("%s\n", value ? "true" : "false");
+  else
+    answer_error("NameHasOwner", &error, r);
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+}
+
 static void inhibited(void) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message *m = NULL, *reply = NULL;
@@ -266,6 +282,8 @@ int main(int argc, char **argv) {
       virtual_monitor();
     else if (strncmp(line, "unvirtual", 9) == 0)
       unvirtual();
+    else if (strncmp(line, "owned ", 6) == 0)
+      owned(strtok(line + 6, " \n"));
     else if (strncmp(line, "inhibited", 9) == 0)
       inhibited();
     else
