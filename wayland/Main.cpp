@@ -3,9 +3,10 @@
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
 // compositor's close, SIGTERM, SIGINT or SIGHUP); 1 when there is no
-// compositor, EGL or GLES 2 cannot draw, or --idle has no idle
-// notification to wait on; 2 for a wrong option or value. Each failure is
-// one line on standard error, before anything is shown.
+// compositor, it closes or ends the connection or does not answer at the
+// start, EGL or GLES 2 cannot draw, or --idle has no idle notification to
+// wait on; 2 for a wrong option or value. Each failure is one line on
+// standard error, before anything is shown.
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,9 +21,12 @@
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
 #include "framework/posix/StopSignals.h"
+#include "wayland/AnswerDeadline.h"
+#include "wayland/Connection.h"
 #include "wayland/Egl.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
+#include "wayland/WaylandLog.h"
 #include "wayland/WaylandOptions.h"
 
 #ifndef QUELLMOOR_VERSION
@@ -86,6 +90,27 @@ bool Dispatch(wl_display* display, int signals, std::optional<TClock::time_point
   return wl_display_dispatch_pending(display) >= 0;
 }
 
+// EGL started on the connection, with the deadline on the compositor's
+// answers that Mesa waits on inside eglInitialize; the line to print where
+// it cannot be: the compositor's, where the connection failed meanwhile.
+std::optional<std::string> StartEgl(wayland::TWaylandClient& client,
+                                    std::optional<wayland::TEgl>& egl) {
+  std::string eglError;
+  const bool inTime = wayland::AnsweredInTime(client.Display(), [&] {
+    try {
+      egl.emplace(client.Display());
+    } catch (const wayland::EEglError& e) {
+      eglError = e.what();
+    }
+  });
+  if (!inTime) return wayland::NoAnswerLine();
+  if (std::string failure = wayland::ConnectionFailure(client.Display()); !failure.empty()) {
+    return failure;
+  }
+  if (!egl) return eglError;
+  return std::nullopt;
+}
+
 int Run(const wayland::TWaylandOptions& options, int signals) {
   std::optional<wayland::TWaylandClient> client;
   try {
@@ -102,11 +127,7 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
                 "resume 'pkill -x -f quellmoor-wayland'");
   }
   std::optional<wayland::TEgl> egl;
-  try {
-    egl.emplace(client->Display());
-  } catch (const wayland::EEglError& e) {
-    return Fail(e.what());
-  }
+  if (const std::optional<std::string> failure = StartEgl(*client, egl)) return Fail(*failure);
   const framework::TScenePictures pictures = framework::LoadScenePictures();
 
   std::optional<TIdleWait> idle;
@@ -133,7 +154,7 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
       until = saver->NextDue();
     }
     if (!Dispatch(client->Display(), signals, until, stopped)) {
-      return Fail("the compositor closed the connection");
+      return Fail(wayland::ConnectionFailure(client->Display()));
     }
   }
   return 0;
@@ -163,6 +184,7 @@ int main(int argc, char** argv) {
   // call stuck on the compositor ends with 0 all the same.
   framework::TStopSignals stops(0);
   const int signals = stops.Descriptor();
+  wayland::CatchWaylandLog();
   framework::SetUpClock();
   try {
     return Run(*options, signals);

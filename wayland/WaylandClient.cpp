@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
-#include "framework/core/NumberText.h"
 #include "viewporter-client-protocol.h"
+#include "wayland/AnswerDeadline.h"
+#include "wayland/Connection.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -33,30 +33,19 @@ const xdg_wm_base_listener WmBaseListener = {.ping = Ping};
 }  // namespace
 
 TWaylandClient::TWaylandClient() {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  const char* given = std::getenv("WAYLAND_SOCKET");
-  if ((socket == nullptr || *socket == '\0') && (given == nullptr || *given == '\0')) {
-    throw std::runtime_error("no Wayland compositor: WAYLAND_DISPLAY is not set");
-  }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (socket && *socket && *socket != '/' && (runtime == nullptr || *runtime == '\0')) {
-    throw std::runtime_error("no Wayland compositor: XDG_RUNTIME_DIR is not set, so "
-                             "WAYLAND_DISPLAY=" + framework::PrintableText(socket) +
-                             " names no socket");
-  }
-  display_ = wl_display_connect(nullptr);
-  if (display_ == nullptr) {
-    throw std::runtime_error("no Wayland compositor at WAYLAND_DISPLAY=" +
-                             framework::PrintableText(socket ? socket : "") + ": " +
-                             std::strerror(errno));
-  }
+  display_ = ConnectToCompositor();
   xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &RegistryListener, this);
   // The globals, then what they tell at once (outputs' scales, the seat's
   // capabilities).
-  wl_display_roundtrip(display_);
-  wl_display_roundtrip(display_);
+  const bool inTime = AnsweredInTime(display_, [this] {
+    if (wl_display_roundtrip(display_) >= 0) wl_display_roundtrip(display_);
+  });
+  if (!inTime) throw std::runtime_error(NoAnswerLine());
+  if (const std::string failure = ConnectionFailure(display_); !failure.empty()) {
+    throw std::runtime_error(failure);
+  }
 }
 
 TWaylandClient::~TWaylandClient() {

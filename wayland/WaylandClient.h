@@ -57,9 +57,10 @@ class TClientListener {
 
 class TWaylandClient {
  public:
-  // Connects and reads the globals (two round trips); throws
-  // std::runtime_error with the one line to print when there is no
-  // compositor to connect to.
+  // Connects and reads the globals (two round trips, with a deadline on
+  // the compositor's answers); throws std::runtime_error with the one line
+  // to print when there is no compositor to connect to, or it closes the
+  // connection or does not answer.
   TWaylandClient();
   ~TWaylandClient();
   TWaylandClient(const TWaylandClient&) = delete;
