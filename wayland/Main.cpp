@@ -121,10 +121,13 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   if (!client->Compositor() || (!client->LayerShell() && !client->WmBase())) {
     return Fail("the compositor offers neither wlr-layer-shell nor xdg-shell to show a surface on");
   }
-  if (options.idleSeconds && (!client->IdleNotifier() || !client->Seat())) {
+  if (options.idleSeconds && !client->IdleNotifier()) {
     return Fail("this compositor offers no idle notification (ext-idle-notify-v1) for --idle; "
                 "let swayidle start it instead, as in: swayidle -w timeout 300 'quellmoor-wayland &' "
                 "resume 'pkill -x -f quellmoor-wayland'");
+  }
+  if (options.idleSeconds && !client->Seat()) {
+    return Fail("this compositor offers no seat (wl_seat), whose idle time --idle would wait for");
   }
   std::optional<wayland::TEgl> egl;
   if (const std::optional<std::string> failure = StartEgl(*client, egl)) return Fail(*failure);
