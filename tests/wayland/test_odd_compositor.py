@@ -56,9 +56,14 @@ class OddCompositor(unittest.TestCase):
             frames = compositor.wait_for_frames(16, saver)
             while len({frame.surface for frame in frames}) < 16:
                 frames = compositor.wait_for_frames(len(frames) + 1, saver)
+            self.assertNotIn("layer-surface 17", compositor.report())
+            # One of them goes: one held back is covered in its place.
+            compositor.process.signal(signal.SIGUSR1)
+            compositor.wait_for("output-removed 255", saver=saver)
+            compositor.wait_for("layer-surface 17", saver=saver)
             saver.signal(signal.SIGTERM)
             self.assertEqual(saver.wait(), 0, saver.output())
-            self.assertNotIn("layer-surface 17", compositor.report())
+            self.assertNotIn("layer-surface 18", compositor.report())
             self.assertEqual(saver.output(), f"{PREFIX}the compositor has more than 16 outputs; "
                                              f"the saver covers 16 of them\n")
 

@@ -34,6 +34,9 @@ CASES = [
     (["--mode", "20000x20000", "--viewporter"], (5760, 5760), 1, (20000, 20000),
      ("20000x20000 at scale 1", FILLS)),
     (["--layer-size", f"{MAX32}x1"], (16384, 1), 1, (0, 0), (f"{MAX32}x1 at scale 1", SMALLER)),
+    # The line is said once, however many surfaces are held back.
+    (["--outputs", "3", "--layer-size", f"{MAX32}x1"], (16384, 1), 1, (0, 0),
+     (f"{MAX32}x1 at scale 1", SMALLER)),
     (["--layer-size", f"1x{MAX32}", "--viewporter"], (1, 16384), 1, (1, MAX32),
      (f"1x{MAX32} at scale 1", FILLS)),
     (["--no-layer-shell", "--toplevel-size", f"{MAX32}x1"], (16384, 1), 1, (0, 0),
@@ -58,8 +61,12 @@ class OddSizes(unittest.TestCase):
                 # first frame's memory of 8K's pixels at 13 CPU seconds,
                 # one at 0.4.
                 saver = compositor.saver(["--delay", "10000000"], LP_NUM_THREADS=1)
-                frame = compositor.wait_for_frames(1, saver)[0]
-                self.assertEqual(frame_fault(frame, size, scale, viewport), "")
+                outputs = int(options[options.index("--outputs") + 1]) if "--outputs" in options else 1
+                frames = compositor.wait_for_frames(outputs, saver)
+                for frame in frames:
+                    self.assertEqual(frame_fault(frame, size, scale, viewport), "")
+                self.assertEqual(len({frame.surface for frame in frames}), outputs)
+                frame = frames[0]
                 self.assertTrue(saver.alive(), saver.output())
                 saver.signal(signal.SIGTERM)
                 self.assertEqual(saver.wait(), 0, saver.output())

@@ -16,8 +16,9 @@
  * object, the buffer's size in pixels as wl_shm has it, the surface's
  * buffer scale, the viewport's destination or 0x0), "layer-surface N",
  * "toplevel", "keymap FILE SAID", "key",
- * "keyboard-dropped", "error", "frozen", "closed", "client-gone". It ends
- * when its client has gone, or on SIGTERM. */
+ * "keyboard-dropped", "error", "frozen", "closed", "output-removed LEFT",
+ * "client-gone". SIGUSR1 takes an output away. It ends when its client has
+ * gone, or on SIGTERM. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <signal.h>

@@ -1,8 +1,10 @@
 /* The fake compositor's outputs and seat: each output's geometry, mode,
- * scale and done as its version has them; a seat with a keyboard whose
+ * scale and done as its version has them, one taken away at each SIGUSR1;
+ * a seat with a keyboard whose
  * keymap (us, from xkbcommon) is sent in a file of the case's size with
  * the case's size said, and which enters the first surface shown. */
 #define _GNU_SOURCE
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -28,11 +30,31 @@ static void bind_output(struct wl_client *client, void *data, uint32_t version, 
   }
 }
 
-void add_output_globals(void) {
+static struct wl_global **outputs;
+static int outputs_left;
+
+/* SIGUSR1 takes the first output left away. */
+static int remove_output(int number, void *data) {
+  (void)number;
+  (void)data;
   for (int i = 0; i < fake.options.outputs; ++i) {
-    wl_global_create(fake.display, &wl_output_interface, (int)fake.options.output_version, NULL,
-                     bind_output);
+    if (outputs[i] == NULL) continue;
+    wl_global_remove(outputs[i]);
+    outputs[i] = NULL;
+    report("output-removed %d", --outputs_left);
+    break;
   }
+  return 0;
+}
+
+void add_output_globals(void) {
+  outputs = calloc((size_t)fake.options.outputs, sizeof *outputs);
+  for (int i = 0; i < fake.options.outputs; ++i) {
+    outputs[i] = wl_global_create(fake.display, &wl_output_interface,
+                                  (int)fake.options.output_version, NULL, bind_output);
+  }
+  outputs_left = fake.options.outputs;
+  wl_event_loop_add_signal(wl_display_get_event_loop(fake.display), SIGUSR1, remove_output, NULL);
 }
 
 /* --- the keyboard -------------------------------------------------------------- */
