@@ -49,58 +49,57 @@ class TAnswerWatch {
   bool passed = false;
 
  private:
-  enum class TWait { Answered, Done, TimedOut, Failed };
-
   static void Answer(void* data, wl_callback* callback, std::uint32_t) {
     auto& self = *static_cast<TAnswerWatch*>(data);
     wl_callback_destroy(callback);
     self.question_ = nullptr;
   }
 
-  void Watch() {
+  void Ask() {
     static const wl_callback_listener listener = {.done = Answer};
-    for (;;) {
-      question_ = wl_display_sync(wrapper_);
-      wl_callback_add_listener(question_, &listener, this);
-      switch (WaitForAnswer(TClock::now() + std::chrono::seconds(AnswerSeconds))) {
-        case TWait::Answered:
-          break;
-        case TWait::TimedOut:
-          passed = true;
-          // Whoever waits on the connection wakes to find it closed.
-          shutdown(wl_display_get_fd(display_), SHUT_RDWR);
-          return;
-        case TWait::Done:
-        case TWait::Failed:
-          return;
-      }
-      pollfd done = {done_, POLLIN, 0};
-      if (poll(&done, 1, 1000) != 0) return;
-    }
+    question_ = wl_display_sync(wrapper_);
+    wl_callback_add_listener(question_, &listener, this);
+    // Whoever reads the connection may be waiting in it already.
+    wl_display_flush(display_);
   }
 
-  // Reads the connection, beside whoever else reads it, and dispatches
-  // this queue until the question is answered.
-  TWait WaitForAnswer(TClock::time_point deadline) {
-    while (question_) {
-      while (wl_display_prepare_read_queue(display_, queue_) != 0) {
-        if (wl_display_dispatch_queue_pending(display_, queue_) < 0) return TWait::Failed;
-        if (!question_) return TWait::Answered;
+  // True when Stop asked the thread to end within `milliseconds`.
+  bool Done(int milliseconds) const {
+    pollfd done = {done_, POLLIN, 0};
+    return poll(&done, 1, milliseconds) != 0;
+  }
+
+  // The thread never reads the connection: whoever waits on the compositor
+  // (libwayland's round trip, Mesa's) reads it and queues the answer, and
+  // events it reads are dispatched by it, in order (a protocol error's
+  // report among them). Bytes waiting unread mean the compositor is
+  // answering and nobody waits on it; only silence for AnswerSeconds, the
+  // connection unreadable and the question unanswered, is a stuck one.
+  void Watch() {
+    Ask();
+    auto silentSince = TClock::now();
+    for (;;) {
+      if (wl_display_dispatch_queue_pending(display_, queue_) < 0) return;
+      if (!question_) {
+        if (Done(1000)) return;
+        Ask();
+        silentSince = TClock::now();
+        continue;
       }
-      wl_display_flush(display_);
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
+      if (TClock::now() - silentSince >= std::chrono::seconds(AnswerSeconds)) {
+        passed = true;
+        // Whoever waits on the connection wakes to find it closed.
+        shutdown(wl_display_get_fd(display_), SHUT_RDWR);
+        return;
+      }
       pollfd fds[] = {{wl_display_get_fd(display_), POLLIN, 0}, {done_, POLLIN, 0}};
-      const int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
+      const int ready = poll(fds, 2, 100);
+      if (ready > 0 && fds[1].revents != 0) return;
       if (ready > 0 && fds[0].revents != 0) {
-        if (wl_display_read_events(display_) < 0) return TWait::Failed;
-      } else {
-        wl_display_cancel_read(display_);
+        silentSince = TClock::now();
+        if (Done(100)) return;
       }
-      if (fds[1].revents != 0) return TWait::Done;
-      if (wl_display_dispatch_queue_pending(display_, queue_) < 0) return TWait::Failed;
-      if (question_ && TClock::now() >= deadline) return TWait::TimedOut;
     }
-    return TWait::Answered;
   }
 
   wl_display* display_;

@@ -5,14 +5,17 @@
 //
 // Does: while the call runs, ask the compositor for an answer (a
 // wl_display.sync on an event queue of its own, from a thread of its own)
-// and ask again a second after each answer; when one has not come
-// AnswerSeconds after it was asked, shut the connection down, so that
-// whatever waits on it (libwayland's round trip, Mesa's) returns with the
-// connection's error instead of waiting for ever.
+// and ask again a second after each answer; when the compositor has been
+// silent for AnswerSeconds since (the question unanswered and nothing
+// waiting to be read), shut the connection down, so that whatever waits on
+// it (libwayland's round trip, Mesa's) returns with the connection's error
+// instead of waiting for ever.
 // Deliberately does not: limit how long the call itself takes (a slow
-// start that the compositor answers through is no stuck one), read or
-// dispatch the program's own events, or watch the connection mid-run (a
-// stop signal ends the program there, see framework/posix/StopSignals.h).
+// start that the compositor answers through is no stuck one), read the
+// connection (a second reader could take a protocol error's report from
+// the program and leave it only the closed connection), or watch the
+// connection mid-run (a stop signal ends the program there, see
+// framework/posix/StopSignals.h).
 #pragma once
 
 #include <wayland-client.h>

@@ -33,6 +33,7 @@ CASES = [
     (["--mode", "16384x16384"], (5760, 5760), 1, (0, 0), ("16384x16384 at scale 1", SMALLER)),
     (["--mode", "20000x20000", "--viewporter"], (5760, 5760), 1, (20000, 20000),
      ("20000x20000 at scale 1", FILLS)),
+    (["--layer-size", "20000x100"], (16384, 81), 1, (0, 0), ("20000x100 at scale 1", SMALLER)),
     (["--layer-size", f"{MAX32}x1"], (16384, 1), 1, (0, 0), (f"{MAX32}x1 at scale 1", SMALLER)),
     # The line is said once, however many surfaces are held back.
     (["--outputs", "3", "--layer-size", f"{MAX32}x1"], (16384, 1), 1, (0, 0),
@@ -45,6 +46,8 @@ CASES = [
      ("1024x768 at scale 1000", FILLS)),
     (["--layer-size", "1024x768", "--scale", "4194304"], (6144, 4608), 6, (0, 0),
      ("1024x768 at scale 4194304", FILLS)),
+    (["--layer-size", "64x48", "--scale", "1000"], (512, 384), 8, (0, 0),
+     ("64x48 at scale 1000", FILLS)),
     (["--layer-size", "1024x768", "--fraction", "120000"], (6651, 4988), 1, (1024, 768),
      ("1024x768 at scale 1000", FILLS)),
 ]

@@ -68,14 +68,16 @@ class StuckCompositor(unittest.TestCase):
         self.assertEqual(saver.output(), "")
 
     def test_the_judge_of_a_stuck_main_thread_says_no_to_the_programs_own_wait(self):
-        # Between frames, ten seconds apart, the program waits in its own
-        # loop: its connection and its stop signals.
-        with FakeCompositor("waiting") as compositor:
-            saver = compositor.saver(["--delay", "10000000"])
-            compositor.wait_for_frames(1, saver)
+        # Under --idle, with no idle time coming, the program waits in its
+        # own loop without end: on its connection and its stop signals.
+        with FakeCompositor("waiting", "--idle-notifier") as compositor:
+            saver = compositor.saver(["--idle", "300"])
+            compositor.wait_for("idle-notification", saver=saver)
             wait_until(lambda: open(f"/proc/{saver.process.pid}/syscall").read().split()[0] in
                        ("7", "271"), START_TIMEOUT, "the program's own poll")
             self.assertFalse(waits_in_one_descriptor_poll(saver.process.pid))
+            saver.signal(signal.SIGTERM)
+            self.assertEqual(saver.wait(), 0, saver.output())
 
     def test_sigterm_ends_it_stuck_on_the_compositor_within_half_a_second_with_0(self):
         # In eglInitialize, and in the swap after the compositor answered

@@ -16,7 +16,8 @@
  * object, the buffer's size in pixels as wl_shm has it, the surface's
  * buffer scale, the viewport's destination or 0x0), "layer-surface N",
  * "toplevel", "keymap FILE SAID", "key",
- * "keyboard-dropped", "error", "frozen", "closed", "output-removed LEFT",
+ * "keyboard-dropped", "idle-notification", "error", "frozen", "closed",
+ * "output-removed LEFT",
  * "client-gone". SIGUSR1 takes an output away. It ends when its client has
  * gone, or on SIGTERM. */
 #define _GNU_SOURCE
@@ -87,6 +88,16 @@ struct size logical_size(void) {
 
 /* --- the client's syncs: counted, and the answers held back or ended ----- */
 
+/* The protocol error with the case's text, on `resource`; then the
+ * compositor stops, its connection left open: closed with the client's
+ * requests unread, the client would see ECONNRESET, and libwayland 1.23's
+ * client then drops the events it had read with it, the error among them. */
+static _Noreturn void post_error(struct wl_resource *resource) {
+  wl_resource_post_error(resource, 0, "%s", fake.options.error_text);
+  report("error");
+  freeze();
+}
+
 static void close_client(void *data) {
   (void)data;
   if (fake.client == NULL) return;
@@ -116,11 +127,7 @@ static void logger(void *data, enum wl_protocol_logger_type direction,
   struct wl_event_loop *loop = wl_display_get_event_loop(fake.display);
   /* The logger runs before the request is answered. */
   if (sync == o->freeze_at_sync) freeze();
-  if (sync == o->error_at_sync) {
-    /* The client is sent it, and then closed, as the request is done. */
-    wl_resource_post_error(wl_client_get_object(fake.client, 1), 0, "%s", o->error_text);
-    report("error");
-  }
+  if (sync == o->error_at_sync) post_error(wl_client_get_object(fake.client, 1));
   if (sync == o->close_at_sync) wl_event_loop_add_idle(loop, close_client, NULL);
 }
 
@@ -129,10 +136,7 @@ void frame_committed(struct wl_resource *surface) {
   if (fake.frames == 1) keyboard_enter(surface);
   if (fake.frames == o->key_after_frames) keyboard_key(30 /* KEY_A */);
   if (fake.frames == o->drop_keyboard_after_frames) keyboard_drop();
-  if (fake.frames == o->error_after_frames) {
-    wl_resource_post_error(surface, 0, "%s", o->error_text);
-    report("error");
-  }
+  if (fake.frames == o->error_after_frames) post_error(surface);
   if (fake.frames == o->freeze_after_frames) freeze();
 }
 

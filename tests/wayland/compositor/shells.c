@@ -99,10 +99,19 @@ static void bind_wm_base(struct wl_client *client, void *data, uint32_t version,
 
 /* --- ext-idle-notify: offered, never idle ---------------------------------- */
 
+static void idle_notifier_request(struct wl_resource *resource, const char *request,
+                                  union wl_argument *args) {
+  if (strcmp(request, "get_idle_notification") != 0) return;
+  make_resource(wl_resource_get_client(resource), &ext_idle_notification_v1_interface, 1,
+                args[0].n, NULL, NULL, NULL);
+  report("idle-notification");
+}
+
 static void bind_idle_notifier(struct wl_client *client, void *data, uint32_t version,
                                uint32_t id) {
   (void)data;
-  make_resource(client, &ext_idle_notifier_v1_interface, version, id, NULL, NULL, NULL);
+  make_resource(client, &ext_idle_notifier_v1_interface, version, id, idle_notifier_request,
+                NULL, NULL);
 }
 
 void add_shell_globals(void) {
