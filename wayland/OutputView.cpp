@@ -1,7 +1,6 @@
 #include "wayland/OutputView.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "framework/gles2/GLES2Texture.h"
@@ -9,6 +8,7 @@
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
 #include "wayland/BufferSize.h"
+#include "wayland/WaylandLog.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -183,11 +183,7 @@ void TOutputView::ApplySize() {
   if (size.clamped) {
     // Said once in a run, whichever surface and however often.
     static bool said = false;
-    if (!said) {
-      said = true;
-      std::fprintf(stderr, "quellmoor-wayland: %s\n",
-                   ClampedLine(width_, height_, scale, size, viewport, egl_.MaxSide()).c_str());
-    }
+    SayOnce(said, ClampedLine(width_, height_, scale, size, viewport, egl_.MaxSide()));
     if (!viewport_ && viewport) {
       // Held back: the compositor scales the buffer up to the surface.
       viewport_ = wp_viewporter_get_viewport(client_.Viewporter(), surface_);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 #include "ext-idle-notify-v1-client-protocol.h"
@@ -14,6 +14,7 @@
 #include "viewporter-client-protocol.h"
 #include "wayland/AnswerDeadline.h"
 #include "wayland/Connection.h"
+#include "wayland/WaylandLog.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -39,13 +40,9 @@ bool KeymapFits(int fd, std::uint32_t size) {
   struct stat file {};
   if (fstat(fd, &file) == 0 && file.st_size >= 0 && std::uint64_t(file.st_size) >= size) return true;
   static bool said = false;
-  if (!said) {
-    said = true;
-    std::fprintf(stderr,
-                 "quellmoor-wayland: the compositor's keymap is said to have %u bytes, more than "
-                 "its file's %lld; keys are read without it\n",
-                 size, static_cast<long long>(file.st_size));
-  }
+  SayOnce(said, "the compositor's keymap is said to have " + std::to_string(size) +
+                    " bytes, more than its file's " + std::to_string(file.st_size) +
+                    "; keys are read without it");
   return false;
 }
 
@@ -139,13 +136,8 @@ void TWaylandClient::AddOutput(std::uint32_t name, std::uint32_t version) {
     // Held back until one of those covered goes.
     withheldOutputs_[name] = version;
     static bool said = false;
-    if (!said) {
-      said = true;
-      std::fprintf(stderr,
-                   "quellmoor-wayland: the compositor has more than %zu outputs; the saver covers "
-                   "%zu of them\n",
-                   MaxOutputs, MaxOutputs);
-    }
+    SayOnce(said, "the compositor has more than " + std::to_string(MaxOutputs) +
+                      " outputs; the saver covers " + std::to_string(MaxOutputs) + " of them");
     return;
   }
   ++outputEvents_;

@@ -41,6 +41,12 @@ void Log(const char* format, va_list arguments) {
 
 void CatchWaylandLog() { wl_log_set_handler_client(Log); }
 
+void SayOnce(bool& said, const std::string& line) {
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "quellmoor-wayland: %s\n", line.c_str());
+}
+
 std::string ProtocolErrorLine() {
   const std::lock_guard<std::mutex> lock(keptMutex);
   std::string line;
