@@ -3,12 +3,10 @@
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
 // compositor's close, SIGTERM, SIGINT or SIGHUP); 1 when there is no
-// compositor, EGL or GLES 2 cannot draw, or --idle has no idle time to
-// wait on; 2 for a wrong option or value. Each failure is one line on
+// compositor, it closes or ends the connection or does not answer at the
+// start, EGL or GLES 2 cannot draw, or --idle has no idle time to wait on; 2 for a wrong option or value. Each failure is one line on
 // standard error, before anything is shown.
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +19,14 @@
 
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
+#include "framework/posix/StopSignals.h"
+#include "wayland/AnswerDeadline.h"
+#include "wayland/Connection.h"
 #include "wayland/Egl.h"
 #include "wayland/IdleSource.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
+#include "wayland/WaylandLog.h"
 #include "wayland/WaylandOptions.h"
 
 #ifndef QUELLMOOR_VERSION
@@ -66,6 +68,27 @@ bool Dispatch(wl_display* display, int signals, wayland::TIdleSource* idle,
   return wl_display_dispatch_pending(display) >= 0;
 }
 
+// EGL started on the connection, with the deadline on the compositor's
+// answers that Mesa waits on inside eglInitialize; the line to print where
+// it cannot be: the compositor's, where the connection failed meanwhile.
+std::optional<std::string> StartEgl(wayland::TWaylandClient& client,
+                                    std::optional<wayland::TEgl>& egl) {
+  std::string eglError;
+  const bool inTime = wayland::AnsweredInTime(client.Display(), [&] {
+    try {
+      egl.emplace(client.Display());
+    } catch (const wayland::EEglError& e) {
+      eglError = e.what();
+    }
+  });
+  if (!inTime) return wayland::NoAnswerLine();
+  if (std::string failure = wayland::ConnectionFailure(client.Display()); !failure.empty()) {
+    return failure;
+  }
+  if (!egl) return eglError;
+  return std::nullopt;
+}
+
 int Run(const wayland::TWaylandOptions& options, int signals) {
   std::optional<wayland::TWaylandClient> client;
   try {
@@ -79,6 +102,9 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   std::unique_ptr<wayland::TIdleSource> idle;
   if (options.idleSeconds) {
     idle = wayland::MakeIdleSource(*client, *options.idleSeconds);
+    if (!idle && !client->Seat() && (client->IdleNotifier() || client->KdeIdle())) {
+      return Fail("this compositor offers no seat (wl_seat), whose idle time --idle would wait for");
+    }
     if (!idle) {
       return Fail("this compositor gives no idle time for --idle (no ext-idle-notify-v1, no KDE "
                   "idle protocol, no GNOME idle monitor on the session bus); its own idle "
@@ -86,11 +112,7 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
     }
   }
   std::optional<wayland::TEgl> egl;
-  try {
-    egl.emplace(client->Display());
-  } catch (const wayland::EEglError& e) {
-    return Fail(e.what());
-  }
+  if (const std::optional<std::string> failure = StartEgl(*client, egl)) return Fail(*failure);
   const framework::TScenePictures pictures = framework::LoadScenePictures();
 
   std::optional<wayland::TSaver> saver;
@@ -111,7 +133,8 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
       until = saver->NextDue();
     }
     if (!Dispatch(client->Display(), signals, idle.get(), until, stopped)) {
-      return Fail("the compositor or the session bus closed the connection");
+      const std::string failure = wayland::ConnectionFailure(client->Display());
+      return Fail(failure.empty() ? "the session bus closed the connection" : failure);
     }
   }
   return 0;
@@ -137,12 +160,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The stop signals come through a descriptor the event loop waits on,
-  // blocked before EGL's driver starts threads, which inherit the mask.
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, number);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  const int signals = signalfd(-1, &stops, SFD_CLOEXEC);
+  // blocked before EGL's driver starts threads, which inherit the mask; a
+  // call stuck on the compositor ends with 0 all the same.
+  framework::TStopSignals stops(0);
+  const int signals = stops.Descriptor();
+  wayland::CatchWaylandLog();
   framework::SetUpClock();
   try {
     return Run(*options, signals);

@@ -1,13 +1,14 @@
 #include "wayland/OutputView.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "framework/gles2/GLES2Texture.h"
 #include "framework/posix/Clock.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
+#include "wayland/BufferSize.h"
+#include "wayland/WaylandLog.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -181,25 +182,34 @@ void TOutputView::Configure(std::int32_t width, std::int32_t height) {
   }
 }
 
-double TOutputView::Scale() const {
-  if (fractional_ && preferredScale120_ > 0) return preferredScale120_ / 120.0;
+std::uint64_t TOutputView::Scale() const {
+  if (fractional_ && preferredScale120_ > 0) return preferredScale120_;
   const TOutput* output = role_ == TRole::Layer ? output_ : enteredOutput_;
-  return output ? output->scale : 1;
+  return output ? std::uint64_t(std::max(output->scale, 1)) * 120 : 120;
 }
 
 void TOutputView::ApplySize() {
   resize_ = false;
-  const double scale = Scale();
+  const std::uint64_t scale = Scale();
+  const bool viewport = viewport_ || client_.Viewporter();
+  const TBufferSize size = BufferSizeFor(width_, height_, scale, viewport, egl_.MaxSide());
+  if (size.clamped) {
+    // Said once in a run, whichever surface and however often.
+    static bool said = false;
+    SayOnce(said, ClampedLine(width_, height_, scale, size, viewport, egl_.MaxSide()));
+    if (!viewport_ && viewport) {
+      // Held back: the compositor scales the buffer up to the surface.
+      viewport_ = wp_viewporter_get_viewport(client_.Viewporter(), surface_);
+      wl_surface_set_buffer_scale(surface_, 1);
+    }
+  }
+  bufferWidth_ = size.width;
+  bufferHeight_ = size.height;
   if (viewport_) {
     // The buffer in the output's pixels, shown at the surface's size.
-    bufferWidth_ = static_cast<std::uint32_t>(std::lround(width_ * scale));
-    bufferHeight_ = static_cast<std::uint32_t>(std::lround(height_ * scale));
     wp_viewport_set_destination(viewport_, width_, height_);
   } else {
-    const auto factor = static_cast<std::int32_t>(scale);
-    bufferWidth_ = static_cast<std::uint32_t>(width_ * factor);
-    bufferHeight_ = static_cast<std::uint32_t>(height_ * factor);
-    wl_surface_set_buffer_scale(surface_, factor);
+    wl_surface_set_buffer_scale(surface_, size.bufferScale);
   }
   if (!eglWindow_) {
     MakeDisplay();

@@ -112,7 +112,8 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // back there.
   void BackToItsOutput();
   void InitializeSurface();
-  double Scale() const;
+  // The scale asked for, in 120ths.
+  std::uint64_t Scale() const;
 
   static const wl_surface_listener SurfaceListener;
   static const wl_callback_listener FrameListener;
