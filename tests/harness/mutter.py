@@ -150,17 +150,32 @@ class Mutter(_Compositor):
         missed now and then), so the last frame is what the monitor
         shows."""
         answer = self._ask("cast " + " ".join(monitors), timeout=START_TIMEOUT)
-        for monitor, node in (pair.split("=") for pair in answer.split()):
-            frames = os.path.join(self.dir, f"frames-{monitor}")
-            os.mkdir(frames)
-            self._frames[monitor] = frames
-            self.start_client(["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "!",
-                               f"video/x-raw,format=BGRx,width={OUTPUT_SIZE[0]},"
-                               f"height={OUTPUT_SIZE[1]}", "!", "multifilesink",
-                               f"location={frames}/%08d.bgrx", "max-files=2"],
-                              f"recorder-{monitor}")
+        recorders = {}
+
+        def record(monitor, node):
+            recorders[monitor] = self.start_client(
+                ["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "!",
+                 f"video/x-raw,format=BGRx,width={OUTPUT_SIZE[0]},height={OUTPUT_SIZE[1]}", "!",
+                 "multifilesink", f"location={self._frames[monitor]}/%08d.bgrx", "max-files=2"],
+                f"recorder-{monitor}-{len(os.listdir(self.dir))}")
+
+        nodes = dict(pair.split("=") for pair in answer.split())
+        for monitor, node in nodes.items():
+            self._frames[monitor] = os.path.join(self.dir, f"frames-{monitor}")
+            os.mkdir(self._frames[monitor])
+            record(monitor, node)
+
+        def first_frame(monitor):
+            # A recorder that could not connect yet (PipeWire still coming
+            # up on a loaded machine: "Failed to connect to PipeWire")
+            # ends at once; it is started again until the frame comes.
+            if self._last_frame(monitor):
+                return True
+            if recorders[monitor].poll() is not None:
+                record(monitor, nodes[monitor])
+            return False
         for monitor in monitors:
-            wait_until(lambda: self._last_frame(monitor), START_TIMEOUT, f"{monitor}'s first frame")
+            wait_until(lambda: first_frame(monitor), START_TIMEOUT, f"{monitor}'s first frame")
 
     def _last_frame(self, monitor):
         """The last whole frame of a monitor's stream, as BGRx bytes; none
