@@ -7,8 +7,6 @@
 // notification to wait on; 2 for a wrong option or value. Each failure is
 // one line on standard error, before anything is shown.
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
+#include "framework/posix/StopSignals.h"
 #include "wayland/Egl.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
@@ -160,12 +159,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The stop signals come through a descriptor the event loop waits on,
-  // blocked before EGL's driver starts threads, which inherit the mask.
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, number);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  const int signals = signalfd(-1, &stops, SFD_CLOEXEC);
+  // blocked before EGL's driver starts threads, which inherit the mask; a
+  // call stuck on the compositor ends with 0 all the same.
+  framework::TStopSignals stops(0);
+  const int signals = stops.Descriptor();
   framework::SetUpClock();
   try {
     return Run(*options, signals);

@@ -376,11 +376,11 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
   return events;
 }
 
-void TGLXDisplay::WaitForEvents(long nanoseconds) {
+void TGLXDisplay::WaitForEvents(long nanoseconds, int stop) {
   if (XPending(display_) > 0) return;  // read already, or arrived meanwhile
-  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  pollfd ready[] = {{ConnectionNumber(display_), POLLIN, 0}, {stop, POLLIN, 0}};
   const timespec wait{nanoseconds / 1000000000L, nanoseconds % 1000000000L};
-  ppoll(&connection, 1, &wait, nullptr);  // a signal ends it with EINTR
+  ppoll(ready, 2, &wait, nullptr);
 }
 
 void TGLXDisplay::Slept(double seconds) {

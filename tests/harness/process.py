@@ -132,6 +132,14 @@ class Program:
     def signal(self, number):
         self.process.send_signal(number)
 
+    def timed_end(self, number):
+        """Sends signal `number` and waits for the end; returns the exit
+        code and the seconds from the signal to the end."""
+        sent = time.monotonic()
+        self.signal(number)
+        code = self.wait()
+        return code, time.monotonic() - sent
+
     def keeps_running(self, seconds=SETTLE_SECONDS):
         return stays_alive(self.alive, seconds)
 

@@ -13,7 +13,7 @@ import ctypes
 import signal
 import unittest
 
-from harness.hack import XServer
+from harness.hack import Grab, XServer, waits_on_the_server
 from harness.process import SETTLE_SECONDS, START_TIMEOUT, stays_alive, wait_until
 from harness.scene import scene_faults, wait_for_picture, wait_for_scene
 from harness.xserver import xlib
@@ -210,43 +210,6 @@ class Refuses(unittest.TestCase):
                 finally:
                     for window in windows:
                         window.close()
-
-
-def waits_on_the_server(hack):
-    """True while the hack's main thread is blocked in poll, as Xlib waits
-    for the server's answer (the hack drawing without a pause waits on
-    nothing else: its GL driver's threads, a futex, are not the server)."""
-    with open(f"/proc/{hack.process.pid}/wchan") as f:
-        return hack.alive() and "poll" in f.read()
-
-
-class Grab:
-    """The X server held by a connection of the test's own (XGrabServer):
-    the server answers no other client's request until it lets go, and
-    what it asks meanwhile (resizing another client's window) is done at
-    once."""
-
-    def __init__(self, display):
-        self._x11 = xlib()
-        for name in ("XGrabServer", "XUngrabServer"):
-            getattr(self._x11, name).argtypes = [ctypes.c_void_p]
-        self._x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
-                                            ctypes.c_uint]
-        self._dpy = self._x11.XOpenDisplay(display.encode())
-
-    def __enter__(self):
-        self._x11.XGrabServer(self._dpy)
-        self._x11.XSync(self._dpy, 0)
-        return self
-
-    def resize(self, window, width, height):
-        self._x11.XResizeWindow(self._dpy, window, width, height)
-        self._x11.XSync(self._dpy, 0)
-
-    def __exit__(self, *exc):
-        self._x11.XUngrabServer(self._dpy)
-        self._x11.XSync(self._dpy, 0)
-        self._x11.XCloseDisplay(self._dpy)
 
 
 def drawn_over(image):
