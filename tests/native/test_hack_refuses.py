@@ -24,8 +24,9 @@ WINDOW_BACKGROUND = (0x30, 0x40, 0x50)
 # hack meets the resize in the middle of a frame only in some turns). Each
 # hack then draws 16384x16384, about 2 GB of buffers: two at a time.
 RACE_HACKS, RACE_TURNS = 2, 6
-# Control bytes no line may carry raw.
-RAW = {chr(c) for c in range(0x20)} - {"\n"} | {"\x7f"}
+# Control characters no line may carry raw: C0 but the line's end, DEL, C1,
+# and what a byte that is not UTF-8 reads as.
+RAW = {chr(c) for c in range(0x20)} - {"\n"} | {chr(c) for c in range(0x7f, 0xa0)} | {"\ufffd"}
 
 
 class InputOnlyWindow:
@@ -102,6 +103,9 @@ class Refuses(unittest.TestCase):
              "18446744073709551621"),
             ("unknown option with escapes", ["-root", "-\x1b[2J\x1b]0;owned\a"], None,
              "-\\x1b[2J\\x1b]0;owned\\a"),
+            # An 8-bit terminal's CSI, as a byte and in UTF-8.
+            ("unknown option with C1 escapes", ["-root", b"-\x9b2J\xc2\x9b31m"], None,
+             "-\\x9b2J\\xc2\\x9b31m"),
             ("window id with escapes", ["-window-id", "\x1b[31m7"], None, "\\x1b[31m7"),
             ("display name with escapes", ["-root", "-display", "\x1b[31m:9"], None, "\\x1b[31m:9"),
         )
