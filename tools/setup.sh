@@ -50,6 +50,12 @@ packages=(
   pkgconf libegl-mesa0
   sway cage xwayland grim wtype swaylock swayidle wayland-utils
 )
+# The fuzz targets (tests/fuzz): clang with its libFuzzer and sanitizer
+# runtimes. CI fuzzes on Debian 13 only, with its newer clang (19), so that
+# the other release's run stays as short as it was.
+if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
