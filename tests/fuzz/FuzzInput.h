@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ inline bool Printable(const std::string& text) {
   return true;
 }
 
-// Ends the run as a crash, with what broke, for libFuzzer to keep the input.
+// Ends the run as a crash, with what broke (on standard error, which is
+// not held back), for libFuzzer to keep the input.
 [[noreturn]] inline void Broken(const char* what) {
-  __builtin_printf("fuzz: %s\n", what);
+  std::fprintf(stderr, "fuzz: %s\n", what);
   __builtin_trap();
 }
 
