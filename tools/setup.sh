@@ -56,6 +56,12 @@ packages=(
   mutter dbus-daemon pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gnome-session-bin
 )
+# The fuzz targets (tests/fuzz): clang with its libFuzzer and sanitizer
+# runtimes. CI fuzzes on Debian 13 only, with its newer clang (19), so that
+# the other release's run stays as short as it was.
+if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

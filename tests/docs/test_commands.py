@@ -22,6 +22,8 @@ drifts from the scripts, or a new one nobody checks, fails here.
   that the built program's --help names; the lines that start it on each
   desktop (swayidle's, its own --idle, its user unit's) are the Wayland
   package's README.Debian's, to the letter.
+- A fuzz target's command names a target the build makes, with its seeds,
+  and runs on them where the target is built.
 """
 
 import ast
@@ -158,6 +160,21 @@ class Commands(unittest.TestCase):
             with open(WAYLAND_README, encoding="utf-8") as f:
                 self.assertIn(command, f.read(), "README.Debian gives the command")
             return "the user unit's name, and README.Debian"
+        fuzz = re.fullmatch(r"build/fuzz/(\w+)_fuzz", words[0]) if words else None
+        if fuzz:
+            # A target the build makes, with its seeds; run on them once where
+            # it is built (clang with libFuzzer: not on every release).
+            name = fuzz.group(1)
+            with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+                targets = re.search(r"quellmoor_fuzz_targets\(([^)]*)\)", f.read()).group(1).split()
+            self.assertIn(name, targets, "not a fuzz target the build makes")
+            self.assertTrue(os.path.isdir(os.path.join(SOURCE, "tests", "fuzz", "seeds", name)))
+            built = os.path.join(BUILD, "fuzz", f"{name}_fuzz")
+            if os.path.exists(built):
+                done = subprocess.run([built, "-runs=0", os.path.join(SOURCE, "tests", "fuzz", "seeds", name)],
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+            return "the fuzz targets the build makes"
         if words[:1] == ["quellmoor-wayland"] and all(w.startswith("[") or w.endswith("]")
                                                        for w in words[1:]):
             done = subprocess.run([WAYLAND_PROGRAM, "--help"], capture_output=True, text=True,

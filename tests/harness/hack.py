@@ -36,6 +36,10 @@ from harness.xserver import SCREEN, Display, XVisualInfo, connection, xlib
 
 # The variable that pins the hack's clock (milliseconds).
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
+# Control characters no line of the hack may carry raw: C0 but the line's
+# end, DEL, C1, and what a byte that is not UTF-8 reads as.
+RAW_CONTROLS = ({chr(c) for c in range(0x20)} - {"\n"} | {chr(c) for c in range(0x7f, 0xa0)}
+                | {"\ufffd"})
 
 
 class Hack(Program):

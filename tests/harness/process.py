@@ -126,7 +126,7 @@ class Program:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{self._command} {' '.join(self.args)} did not end within "
+            raise AssertionError(f"{self._command} {' '.join(map(str, self.args))} did not end within "
                                  f"{timeout:.1f} s")
 
     def signal(self, number):

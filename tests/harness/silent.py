@@ -1,18 +1,23 @@
-"""Servers that take a client's connection and never answer: the X server
-or compositor that leaves a client stuck in its first round trip, for ever.
+"""Servers that take a client's connection and never answer, or answer
+only what the test tells them to: the X server or compositor that leaves a
+client stuck in its first round trip, for ever.
 
 `SilentSocket` is such a Unix socket; `first_bytes` waits until a client
 has connected and sent what it now waits on an answer to, and says no when
-the client ends first. `SilentXServer` is one at a free X display number
-(its lock file taken as an X server takes it, so that no X server the other
-tests start takes the number meanwhile); `SilentCompositor` one in a
-runtime folder of its own (`env` gives XDG_RUNTIME_DIR and WAYLAND_DISPLAY).
+the client ends first; `answer` sends that client bytes, `hang_up` closes
+every connection. `SilentXServer` is one at a free X display number (its
+lock file taken as an X server takes it, so that no X server the other
+tests start takes the number meanwhile), with the X server's two answers to
+a connection's setup, `x_refusal` and `x_acceptance`; `SilentCompositor` one
+in a runtime folder of its own (`env` gives XDG_RUNTIME_DIR and
+WAYLAND_DISPLAY).
 """
 
 import contextlib
 import os
 import shutil
 import socket
+import struct
 import tempfile
 import time
 
@@ -63,9 +68,20 @@ class SilentSocket:
             time.sleep(0.01)
         raise AssertionError(f"no client sent anything within {timeout:.0f} s")
 
-    def close(self):
+    def answer(self, data):
+        """Sends `data` to the client that connected last."""
+        client = self._clients[-1]
+        client.setblocking(True)
+        client.sendall(data)
+        client.setblocking(False)
+
+    def hang_up(self):
         for client in self._clients:
             client.close()
+        self._clients = []
+
+    def close(self):
+        self.hang_up()
         self._listener.close()
         with contextlib.suppress(FileNotFoundError):
             os.unlink(self.path)
@@ -111,6 +127,33 @@ class SilentXServer(SilentSocket):
         super().close()
         with contextlib.suppress(FileNotFoundError):
             os.unlink(self._lock)
+
+
+def _padded(data):
+    return data + b"\0" * (-len(data) % 4)
+
+
+def x_refusal(reason):
+    """The X server's answer to a connection's setup that refuses it
+    (X11 protocol, "Connection Setup": Failed), giving `reason`."""
+    reason = reason[:255]
+    return struct.pack("<BBHHH", 0, len(reason), 11, 0, len(_padded(reason)) // 4) + _padded(reason)
+
+
+def x_acceptance(width=640, height=480):
+    """The X server's answer to a connection's setup that accepts it
+    (Success): one screen of `width` x `height` at depth 24, with one
+    TrueColor visual."""
+    vendor = _padded(b"Quellmoor tests")
+    formats = struct.pack("<BBB5x", 24, 32, 32)
+    visual = struct.pack("<IBBHIII4x", 0x21, 4, 8, 256, 0xff0000, 0x00ff00, 0x0000ff)
+    depth = struct.pack("<BxH4x", 24, 1) + visual
+    screen = struct.pack("<IIIIIHHHHHHIBBBB", 0x1e0, 0x20, 0xffffff, 0, 0, width, height,
+                         width // 4, height // 4, 1, 1, 0x21, 0, 0, 24, 1) + depth
+    body = (struct.pack("<IIIIHHBBBBBBBB4x", 0, 0x200000, 0x1fffff, 256, len(b"Quellmoor tests"),
+                        65535, 1, 1, 0, 0, 32, 32, 8, 255)
+            + vendor + formats + screen)
+    return struct.pack("<BxHHH", 1, 11, 0, len(body) // 4) + body
 
 
 class SilentCompositor(SilentSocket):

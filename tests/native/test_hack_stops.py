@@ -1,7 +1,7 @@
 """A stop signal ends the hack at any moment, within half a second, by that
 signal, as XScreenSaver's daemon expects: on an X server that takes its
-connection and never answers (the hack stuck in XOpenDisplay), SIGTERM,
-SIGINT and SIGHUP each; and while another client holds the X server (the
+connection and never answers, or answers only its setup (the hack stuck in
+XOpenDisplay), SIGTERM, SIGINT and SIGHUP each; and while another client holds the X server (the
 hack stuck on its answer in the middle of its frames), SIGTERM.
 
 Half a second is the bound the hack's stop signals state; a hack that does
@@ -16,7 +16,7 @@ from harness.build import remove_scratch, scratch_dir
 from harness.hack import Grab, Hack, XServer, waits_on_the_server
 from harness.process import START_TIMEOUT, wait_until
 from harness.scene import wait_for_scene
-from harness.silent import SilentXServer
+from harness.silent import SilentXServer, x_acceptance
 
 # The bound a stop signal ends the hack within.
 STOP_SECONDS = 0.5
@@ -45,15 +45,20 @@ class StopSignals(unittest.TestCase):
                     server.first_bytes(lambda: False)
 
     def test_on_a_server_that_never_answers_each_stop_signal_ends_it(self):
+        # Stuck on the setup's answer, or on the first request's after it.
         directory = scratch_dir("native", "stops")
         self.addCleanup(remove_scratch, directory)
         with SilentXServer() as server:
-            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-                with self.subTest(signal=number), Hack(server.display, directory, ["-root"]) as hack:
-                    first = server.first_bytes(hack.alive)
-                    self.assertTrue(is_x_setup(first), first)
-                    self.assertStops(hack, number)
-                    self.assertEqual(hack.output(), "")
+            for setup in ("unanswered", "accepted"):
+                for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                    with self.subTest(setup=setup, signal=number), Hack(
+                            server.display, directory, ["-root"]) as hack:
+                        first = server.first_bytes(hack.alive)
+                        self.assertTrue(is_x_setup(first), first)
+                        if setup == "accepted":
+                            server.answer(x_acceptance())
+                        self.assertStops(hack, number)
+                        self.assertEqual(hack.output(), "")
 
     def test_on_a_server_another_client_holds_sigterm_ends_it(self):
         with XServer("stops") as x:
