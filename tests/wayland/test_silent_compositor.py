@@ -1,10 +1,11 @@
 """On a compositor that takes its connection and never answers,
-quellmoor-wayland waits in its first round trip for ever; SIGTERM ends it
-within half a second, with 0, and nothing on standard error.
+quellmoor-wayland waits in its first round trip (until its 5 s deadline
+on the compositor's answers); SIGTERM ends it within half a second, with 0,
+and nothing on standard error.
 
 Half a second is the bound its stop signals state; a program that does not
-take them while it is stuck waits for ever, so a margin on that bound hides
-no fault."""
+take them while it is stuck waits out the deadline at least, ten times the
+bound, so a margin on that bound hides no fault."""
 
 import signal
 import unittest
