@@ -27,6 +27,7 @@ import os
 import re
 import select
 import subprocess
+import time
 
 from harness.build import _built, env_value
 from harness.images import Image
@@ -63,6 +64,9 @@ MUTTER_NAMES = ("org.gnome.Mutter.RemoteDesktop", "org.gnome.Mutter.ScreenCast",
                 "org.gnome.Mutter.IdleMonitor")
 # evdev's code of the A key.
 KEY_A = 30
+# How long a screen cast's first recorder is given before it is started
+# again (doubled each time; the wait for the first frame is START_TIMEOUT).
+RECORDER_PATIENCE = 5.0
 
 
 def gnome_session_path():
@@ -153,25 +157,35 @@ class Mutter(_Compositor):
         recorders = {}
 
         def record(monitor, node):
-            recorders[monitor] = self.start_client(
+            recorders[monitor] = (self.start_client(
                 ["gst-launch-1.0", "-q", "pipewiresrc", f"path={node}", "!",
                  f"video/x-raw,format=BGRx,width={OUTPUT_SIZE[0]},height={OUTPUT_SIZE[1]}", "!",
                  "multifilesink", f"location={self._frames[monitor]}/%08d.bgrx", "max-files=2"],
-                f"recorder-{monitor}-{len(os.listdir(self.dir))}")
+                f"recorder-{monitor}-{len(os.listdir(self.dir))}"), time.monotonic())
 
         nodes = dict(pair.split("=") for pair in answer.split())
         for monitor, node in nodes.items():
             self._frames[monitor] = os.path.join(self.dir, f"frames-{monitor}")
             os.mkdir(self._frames[monitor])
             record(monitor, node)
+        patience = {monitor: RECORDER_PATIENCE for monitor in nodes}
 
         def first_frame(monitor):
-            # A recorder that could not connect yet (PipeWire still coming
-            # up on a loaded machine: "Failed to connect to PipeWire")
-            # ends at once; it is started again until the frame comes.
+            # Mutter sends its first frame as a consumer takes the stream
+            # up; a recorder that could not connect yet (PipeWire still
+            # coming up: "Failed to connect to PipeWire") ends at once, and
+            # one that took the stream up before its buffers were ready may
+            # never see that frame, the monitor showing nothing that
+            # changes. Either is started again, each time with twice the
+            # patience, so that a slow machine's first frame is not cut off.
             if self._last_frame(monitor):
                 return True
-            if recorders[monitor].poll() is not None:
+            recorder, started = recorders[monitor]
+            ended = recorder.poll() is not None
+            if ended or time.monotonic() - started > patience[monitor]:
+                if not ended:
+                    kill_group(recorder)
+                    patience[monitor] *= 2
                 record(monitor, nodes[monitor])
             return False
         for monitor in monitors:
