@@ -51,6 +51,16 @@ packages=(
   sway cage xwayland grim wtype swaylock swayidle wayland-utils
 )
 
+# What only some releases' archives hold, by /etc/os-release's
+# VERSION_CODENAME: labwc, and wlr-randr to place its headless outputs, are
+# in Debian 13's and later ones', not in Debian 12's (bookworm), where the
+# tests that need them skip.
+codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+case "$codename" in
+  bookworm) ;;
+  *) packages+=(labwc wlr-randr) ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
