@@ -2,8 +2,8 @@
 // WaylandOptions.h for the command line and Saver.h for what ends it.
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
-// compositor's close, SIGTERM, SIGINT or SIGHUP); 1 when there is no
-// compositor, EGL or GLES 2 cannot draw, or --idle has no idle
+// compositor's close or not showing it, SIGTERM, SIGINT or SIGHUP); 1
+// when there is no compositor, EGL or GLES 2 cannot draw, or --idle has no idle
 // notification to wait on; 2 for a wrong option or value. Each failure is
 // one line on standard error, before anything is shown.
 #include <poll.h>
@@ -131,6 +131,9 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
     std::optional<TClock::time_point> until;
     if (saver) {
       saver->DrawDue(TClock::now());
+      // An end found while drawing (the close, not shown) is acted on now,
+      // not after events that may never come.
+      if (saver->End() != wayland::TSaver::TEnd::Running) continue;
       until = saver->NextDue();
     }
     if (!Dispatch(client->Display(), signals, until, stopped)) {

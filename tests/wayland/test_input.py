@@ -1,7 +1,9 @@
 """What ends quellmoor-wayland, and what does not, full screen on the
 overlay layer of a headless sway and in its own window: keys typed through
 the virtual-keyboard protocol (wtype), buttons and motion through the
-virtual-pointer protocol (qm-wl-pointer), and the stop signals."""
+virtual-pointer protocol (qm-wl-pointer), the stop signals, and the
+compositor closing its window (on a seat without a keyboard, where no
+keyboard event comes with the close)."""
 
 import signal
 import time
@@ -75,6 +77,14 @@ class Input(unittest.TestCase):
                 code = saver.wait(timeout=0.5)
                 self.assertEqual(code, 0, saver.output())
                 self.assertLess(time.monotonic() - start, 0.5)
+
+    def test_its_window_ends_on_the_compositors_close_on_a_seat_without_a_keyboard(self):
+        with Sway("window-close") as sway, sway.saver(["--window"], WAYLAND_DEBUG=1) as saver:
+            wait_for_scene(sway, "its window")
+            self.assertEqual(requests(saver.output(), "wl_seat", "get_keyboard"), [],
+                             "the seat has a keyboard")
+            sway.swaymsg("[app_id=quellmoor] kill")
+            self.assertEqual(saver.wait(), 0, said(saver.output()))
 
     def test_its_window_ends_on_q_escape_and_ctrl_c_only(self):
         for key, modifier in [("q", None), ("q", "shift"), ("Escape", None), ("c", "ctrl")]:
