@@ -2,8 +2,9 @@
 // WaylandOptions.h for the command line and Saver.h for what ends it.
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
-// compositor's close or not showing it, SIGTERM, SIGINT or SIGHUP); 1
-// when there is no compositor, EGL or GLES 2 cannot draw, or --idle has no idle
+// compositor's close or not showing it, SIGTERM, SIGINT or SIGHUP, or a
+// second start while one shows or waits); 1 when there is no
+// compositor, EGL or GLES 2 cannot draw, or --idle has no idle
 // notification to wait on; 2 for a wrong option or value. Each failure is
 // one line on standard error, before anything is shown.
 #include <poll.h>
@@ -13,15 +14,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "framework/core/NumberText.h"
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
 #include "wayland/Egl.h"
+#include "wayland/InstanceLock.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
 #include "wayland/WaylandOptions.h"
@@ -87,6 +91,12 @@ bool Dispatch(wl_display* display, int signals, std::optional<TClock::time_point
   return wl_display_dispatch_pending(display) >= 0;
 }
 
+// The environment's WAYLAND_DISPLAY, for a line that names it.
+std::string ShownDisplay() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return framework::PrintableText(display ? display : "");
+}
+
 int Run(const wayland::TWaylandOptions& options, int signals) {
   std::optional<wayland::TWaylandClient> client;
   try {
@@ -94,6 +104,16 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // One saver shown, and one --idle waiting, per display of a session: a
+  // second start ends before it shows anything (a window is only tried,
+  // and takes neither).
+  wayland::TInstanceLock shown("saver"), waiting("idle");
+  if (options.idleSeconds && !waiting.Take()) {
+    std::fprintf(stderr, "quellmoor-wayland: another quellmoor-wayland --idle already waits on "
+                 "this display (WAYLAND_DISPLAY=%s)\n", ShownDisplay().c_str());
+    return 0;
+  }
+  if (!options.idleSeconds && !options.window && !shown.Take()) return 0;
   if (!client->Compositor() || (!client->LayerShell() && !client->WmBase())) {
     return Fail("the compositor offers neither wlr-layer-shell nor xdg-shell to show a surface on");
   }
@@ -121,12 +141,16 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   while (!stopped) {
     if (idle && idle->idled) {
       idle->idled = false;
-      if (!saver) saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
+      // Not over a saver started otherwise (by swayidle, say).
+      if (!saver && shown.Take()) {
+        saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
+      }
     }
     if (saver && saver->End() != wayland::TSaver::TEnd::Running) {
       // Under --idle it hides and waits for the next idle time.
       if (!idle) return 0;
       saver.reset();
+      shown.Release();
     }
     std::optional<TClock::time_point> until;
     if (saver) {

@@ -1,0 +1,88 @@
+"""One quellmoor-wayland shows at a time on a display, and one --idle waits,
+as on Windows one saver runs at a time: a second start while one shows ends
+at once with exit 0, having made no surface (its WAYLAND_DEBUG log), while
+the first draws on; a second --idle waiter is refused with
+one line, exit 0; a saver started otherwise (by swayidle, say) while an
+--idle waiter only waits shows, the waiter's idle time comes and it does
+not show over it; once that saver has ended, the waiter shows at its next
+idle time. A --window is only tried, and stands in nobody's way. One sway
+serves every case."""
+
+import re
+import unittest
+
+from harness.process import START_TIMEOUT, kill_group, wait_until
+from harness.sway import IDLE_PROTOCOLS, Sway, said, wait_for_scene
+
+IDLE = ["--idle", "2"]
+
+
+class Instance(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sway = Sway("instance")
+        cls.idle = bool(IDLE_PROTOCOLS & cls.sway.globals())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sway.close()
+
+    def shown(self, args=(), **env):
+        saver = self.sway.saver(args, **env)
+        self.addCleanup(saver.kill)
+        wait_for_scene(self.sway, f"quellmoor-wayland {' '.join(args)}")
+        return saver
+
+    def assert_ends_at_once(self, args=()):
+        """What a second start said, once it has ended with 0 without a
+        surface."""
+        with self.sway.saver(args, WAYLAND_DEBUG=1) as second:
+            self.assertEqual(second.wait(), 0, second.output())
+            self.assertNotIn("create_surface(", second.output(), "the second start made a surface")
+            return said(second.output())
+
+    def test_a_second_start_while_one_shows_ends_at_once_and_the_first_draws_on(self):
+        first = self.shown(WAYLAND_DEBUG=1)
+        self.assertEqual(self.assert_ends_at_once(), [])
+        frames = self.sway.frames_requested(first)
+        wait_until(lambda: self.sway.frames_requested(first) > frames + 5, START_TIMEOUT,
+                   "the first saver's next frames")
+        wait_for_scene(self.sway, "the first saver's scene")
+        # A window is tried beside it.
+        with self.sway.saver(["--window"]) as window:
+            self.assertTrue(window.keeps_running(), said(window.output()))
+        self.assertTrue(first.alive(), said(first.output()))
+
+    def test_one_idle_waiter_which_gives_way_to_a_saver_started_otherwise(self):
+        if not self.idle:
+            with self.sway.saver(IDLE) as waiter:
+                self.assertEqual(waiter.wait(), 1, said(waiter.output()))
+            return
+        # Held from idling until the other saver shows.
+        inhibitor = self.sway.inhibitor()
+        waiter = self.sway.saver(IDLE, WAYLAND_DEBUG=1)
+        self.addCleanup(waiter.kill)
+        wait_until(lambda: "get_idle_notification(" in waiter.output(), START_TIMEOUT,
+                   "the waiter's idle notification")
+        refusal = self.assert_ends_at_once(IDLE)
+        self.assertEqual(len(refusal), 1, refusal)
+        self.assertIn("another quellmoor-wayland --idle already waits", refusal[0])
+
+        other = self.shown()
+        kill_group(inhibitor)
+        wait_until(lambda: re.search(r"ext_idle_notification_v1[@#]\d+\.idled\(", waiter.output()),
+                   START_TIMEOUT, "the waiter's idle time")
+        self.assertTrue(other.keeps_running(), said(other.output()))
+        self.assertNotIn("get_layer_surface(", waiter.output(), "the waiter showed over it")
+
+        self.sway.type("x")
+        self.assertEqual(other.wait(), 0, said(other.output()))
+        wait_until(lambda: "get_layer_surface(" in waiter.output(), START_TIMEOUT,
+                   "the waiter showing at its next idle time")
+        wait_for_scene(self.sway, "the waiter's scene")
+        self.assertEqual(self.assert_ends_at_once(), [], "a start while the waiter shows")
+
+
+if __name__ == "__main__":
+    unittest.main()
