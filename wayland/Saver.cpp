@@ -134,10 +134,7 @@ void TSaver::KeyboardLeft(wl_surface* surface) {
 }
 
 void TSaver::CheckKeyboard() {
-  if (role_ == TRole::Window) return;
-  // A sync asked before is answered before what came since: the judgement
-  // waits for a new one.
-  if (sync_) wl_callback_destroy(sync_);
+  if (role_ == TRole::Window || sync_) return;
   static const wl_callback_listener listener = {.done = Synced};
   sync_ = wl_display_sync(client_.Display());
   wl_callback_add_listener(sync_, &listener, this);
