@@ -435,6 +435,16 @@ class Saver(Program):
         """CPU seconds a second over the next `seconds`."""
         return cpu_rate(self.cpu_seconds, seconds)
 
+    def waits(self):
+        """Whether its main thread waits in poll with no time-out (from
+        /proc/PID/syscall): with nothing shown and nothing due, as an
+        --idle waiter between shows."""
+        with open(f"/proc/{self.process.pid}/syscall") as f:
+            fields = f.read().split()
+        # poll(fds, n, -1), or ppoll(fds, n, NULL, ...) where libc uses it.
+        return ((fields[0] == "7" and int(fields[3], 16) == 0xffffffffffffffff) or
+                (fields[0] == "271" and int(fields[3], 16) == 0))
+
 
 def cpu_rate(cpu_seconds, seconds=2.0):
     """CPU seconds a second that `cpu_seconds()` grows by over `seconds`."""

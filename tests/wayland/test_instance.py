@@ -5,7 +5,8 @@ the first draws on; a second --idle waiter is refused with
 one line, exit 0; a saver started otherwise (by swayidle, say) while an
 --idle waiter only waits shows, the waiter's idle time comes and it does
 not show over it; once that saver has ended, the waiter shows at its next
-idle time. A --window is only tried, and stands in nobody's way. One sway
+idle time, and once the waiter has hidden again, another saver shows. A
+--window is only tried, and stands in nobody's way. One sway
 serves every case."""
 
 import re
@@ -82,6 +83,11 @@ class Instance(unittest.TestCase):
                    "the waiter showing at its next idle time")
         wait_for_scene(self.sway, "the waiter's scene")
         self.assertEqual(self.assert_ends_at_once(), [], "a start while the waiter shows")
+        # Hidden again, it stands in nobody's way.
+        self.sway.type("x")
+        wait_until(lambda: self.sway.surfaces_destroyed(waiter) and waiter.waits(), START_TIMEOUT,
+                   "the waiter hidden and waiting")
+        self.assertTrue(self.shown().alive())
 
 
 if __name__ == "__main__":
