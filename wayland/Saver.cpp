@@ -65,7 +65,6 @@ void TSaver::DrawDue(TClock::time_point now) {
 }
 
 void TSaver::CheckShown(TClock::time_point now) {
-  if (role_ == TRole::Window) return;
   if (!shown_) {
     shown_ = std::any_of(views_.begin(), views_.end(),
                          [](const auto& view) { return view->Shown(); });
@@ -82,6 +81,7 @@ void TSaver::CheckShown(TClock::time_point now) {
 }
 
 std::optional<TClock::time_point> TSaver::ShownDue() const {
+  // A window is only tried: out of sight on another workspace, it waits.
   if (role_ == TRole::Window || shown_) return std::nullopt;
   std::optional<TClock::time_point> first;
   for (const auto& view : views_) {

@@ -3,12 +3,14 @@ overlay layer of a headless sway and in its own window: keys typed through
 the virtual-keyboard protocol (wtype), buttons and motion through the
 virtual-pointer protocol (qm-wl-pointer), the stop signals, and the
 compositor closing its window (on a seat without a keyboard, where no
-keyboard event comes with the close)."""
+keyboard event comes with the close); its window, only tried, is not ended
+for being out of sight."""
 
 import signal
 import time
 import unittest
 
+from harness.process import START_TIMEOUT, wait_until
 from harness.sway import Sway, requests, said, wait_for_scene
 
 
@@ -78,8 +80,13 @@ class Input(unittest.TestCase):
                 self.assertEqual(code, 0, saver.output())
                 self.assertLess(time.monotonic() - start, 0.5)
 
-    def test_its_window_ends_on_the_compositors_close_on_a_seat_without_a_keyboard(self):
-        with Sway("window-close") as sway, sway.saver(["--window"], WAYLAND_DEBUG=1) as saver:
+    def test_its_window_out_of_sight_runs_on_and_ends_on_the_close_without_a_keyboard(self):
+        # On a workspace nobody sees: no frame is called back.
+        with Sway("window-close", config_lines=["assign [app_id=quellmoor] workspace 9"]) as sway, \
+                sway.saver(["--window"], WAYLAND_DEBUG=1) as saver:
+            wait_until(lambda: sway.frames_requested(saver), START_TIMEOUT, "its first frame")
+            self.assertTrue(saver.keeps_running(), said(saver.output()))
+            sway.swaymsg("workspace 9")
             wait_for_scene(sway, "its window")
             self.assertEqual(requests(saver.output(), "wl_seat", "get_keyboard"), [],
                              "the seat has a keyboard")
