@@ -1,19 +1,20 @@
 """One quellmoor-wayland shows at a time on a display, and one --idle waits,
 as on Windows one saver runs at a time: a second start while one shows ends
 at once with exit 0, having made no surface (its WAYLAND_DEBUG log), while
-the first draws on; a second --idle waiter is refused with
-one line, exit 0; a saver started otherwise (by swayidle, say) while an
---idle waiter only waits shows, the waiter's idle time comes and it does
-not show over it; once that saver has ended, the waiter shows at its next
-idle time, and once the waiter has hidden again, another saver shows. A
---window is only tried, and stands in nobody's way. One sway
-serves every case."""
+the first draws on; a second --idle waiter is refused with one line, exit
+0; a saver started otherwise (by swayidle, say) while an --idle waiter only
+waits shows, the waiter's idle time comes and it does not show over it;
+once that saver has ended, the waiter shows at its next idle time, and once
+the waiter has hidden again, another saver shows. A --window is only tried,
+and stands in nobody's way. One sway serves every case. The judge of a
+waiter hidden and waiting (Saver.waits) is shown to say no to a saver
+waiting for its next frame."""
 
 import re
 import unittest
 
 from harness.process import START_TIMEOUT, kill_group, wait_until
-from harness.sway import IDLE_PROTOCOLS, Sway, said, wait_for_scene
+from harness.sway import IDLE_PROTOCOLS, Sway, requests, said, wait_for_scene
 
 IDLE = ["--idle", "2"]
 
@@ -75,7 +76,8 @@ class Instance(unittest.TestCase):
         wait_until(lambda: re.search(r"ext_idle_notification_v1[@#]\d+\.idled\(", waiter.output()),
                    START_TIMEOUT, "the waiter's idle time")
         self.assertTrue(other.keeps_running(), said(other.output()))
-        self.assertNotIn("get_layer_surface(", waiter.output(), "the waiter showed over it")
+        self.assertEqual(requests(waiter.output(), "zwlr_layer_shell_v1", "get_layer_surface"), [],
+                         "the waiter showed over it")
 
         self.sway.type("x")
         self.assertEqual(other.wait(), 0, said(other.output()))
@@ -87,7 +89,12 @@ class Instance(unittest.TestCase):
         self.sway.type("x")
         wait_until(lambda: self.sway.surfaces_destroyed(waiter) and waiter.waits(), START_TIMEOUT,
                    "the waiter hidden and waiting")
-        self.assertTrue(self.shown().alive())
+        self.assertTrue(self.shown().alive(), "a saver started once the waiter hid ended at once")
+
+    def test_the_wait_judge_says_no_to_a_saver_between_frames(self):
+        # Its next frame ten seconds away: in poll, but with a time-out.
+        saver = self.shown(["--delay", "10000000"])
+        self.assertFalse(saver.waits(), "a saver waiting for its next frame read as hidden")
 
 
 if __name__ == "__main__":
