@@ -7,6 +7,7 @@
 // compositor, EGL or GLES 2 cannot draw, or --idle has no idle
 // notification to wait on; 2 for a wrong option or value. Each failure is
 // one line on standard error, before anything is shown.
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -151,6 +152,10 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
       if (!idle) return 0;
       saver.reset();
       shown.Release();
+      // What the show held (its EGL surfaces and contexts, the scene's
+      // textures) goes back to the system for the wait: only freed, it
+      // stayed resident, and a little more of it after each show.
+      malloc_trim(0);
     }
     std::optional<TClock::time_point> until;
     if (saver) {
