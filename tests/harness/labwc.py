@@ -35,7 +35,8 @@ class Labwc(_Compositor):
                 run_command(["wlr-randr", "--output", output, "--custom-mode",
                              f"{OUTPUT_SIZE[0]}x{OUTPUT_SIZE[1]}",
                              "--pos", f"{i * OUTPUT_SIZE[0]},0"], env=self.env())
-            wanted = {output: (i * OUTPUT_SIZE[0], OUTPUT_SIZE) for i, output in enumerate(self.names)}
+            wanted = {output: (i * OUTPUT_SIZE[0], OUTPUT_SIZE)
+                      for i, output in enumerate(self.names)}
             wait_until(lambda: self.layout() == wanted, START_TIMEOUT,
                        f"labwc's {outputs} outputs placed")
             blank = self.screenshot("blank", self.names[0])

@@ -453,6 +453,15 @@ def cpu_rate(cpu_seconds, seconds=2.0):
     return (cpu_seconds() - start_cpu) / (time.monotonic() - start)
 
 
+def shown_saver(test, compositor, args=(), **env):
+    """A saver run under `compositor` with `args`, once the scene shows;
+    ended when the unittest case `test` ends."""
+    saver = compositor.saver(args, **env)
+    test.addCleanup(saver.kill)
+    wait_for_scene(compositor, f"quellmoor-wayland {' '.join(args)} on the screen")
+    return saver
+
+
 def wait_for_scene(compositor, what, output=None, name="saver"):
     """The first screenshot (of the layout or one output) that shows the
     scene; fails after START_TIMEOUT with the last one's faults."""

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness.process import START_TIMEOUT, wait_until
-from harness.sway import Sway, requests, said, wait_for_scene
+from harness.sway import Sway, requests, said, shown_saver, wait_for_scene
 
 
 class Input(unittest.TestCase):
@@ -25,10 +25,7 @@ class Input(unittest.TestCase):
         cls.sway.close()
 
     def shown(self, args=(), **env):
-        saver = self.sway.saver(args, **env)
-        self.addCleanup(saver.kill)
-        wait_for_scene(self.sway, f"quellmoor-wayland {' '.join(args)} on the screen")
-        return saver
+        return shown_saver(self, self.sway, args, **env)
 
     def test_a_key_or_a_button_ends_it_with_exit_0(self):
         cases = [("the key x", lambda: self.sway.type("x")),

@@ -14,7 +14,7 @@ import re
 import unittest
 
 from harness.process import START_TIMEOUT, kill_group, wait_until
-from harness.sway import IDLE_PROTOCOLS, Sway, requests, said, wait_for_scene
+from harness.sway import IDLE_PROTOCOLS, Sway, requests, said, shown_saver, wait_for_scene
 
 IDLE = ["--idle", "2"]
 
@@ -31,10 +31,7 @@ class Instance(unittest.TestCase):
         cls.sway.close()
 
     def shown(self, args=(), **env):
-        saver = self.sway.saver(args, **env)
-        self.addCleanup(saver.kill)
-        wait_for_scene(self.sway, f"quellmoor-wayland {' '.join(args)}")
-        return saver
+        return shown_saver(self, self.sway, args, **env)
 
     def assert_ends_at_once(self, args=()):
         """What a second start said, once it has ended with 0 without a
