@@ -49,6 +49,9 @@ packages=(
   libwayland-dev libwayland-bin wayland-protocols libegl-dev libgles-dev libxkbcommon-dev
   pkgconf libegl-mesa0
   sway cage xwayland grim wtype swaylock swayidle wayland-utils
+  # The lock test types its user's password into swaylock, whose PAM
+  # service includes login's (no longer essential on Debian 13).
+  login
 )
 
 # What only some releases' archives hold, by /etc/os-release's
