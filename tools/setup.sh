@@ -42,13 +42,19 @@ packages=(
   # page read with man; the daemon's user made and removed (passwd).
   xscreensaver xscreensaver-gl man-db passwd
   # quellmoor-wayland: wayland-client and wayland-scanner, the protocols'
-  # XML, EGL and GLES 2, xkbcommon for its keys, pkg-config to find them,
-  # and Mesa's EGL for Wayland; its tests' compositors (a headless sway, and
-  # cage, which starts Xwayland, for the path without layer-shell) and the
+  # XML (KDE's idle protocol's too), EGL and GLES 2, xkbcommon for its keys,
+  # sd-bus for GNOME's idle monitor, pkg-config to find them, and Mesa's EGL
+  # for Wayland; its tests' compositors (a headless sway, and cage, which
+  # starts Xwayland, and Weston for the path without layer-shell) and the
   # tools that photograph and drive them, lock and idle.
-  libwayland-dev libwayland-bin wayland-protocols libegl-dev libgles-dev libxkbcommon-dev
-  pkgconf libegl-mesa0
-  sway cage xwayland grim wtype swaylock swayidle wayland-utils
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libegl-dev
+  libgles-dev libxkbcommon-dev libsystemd-dev pkgconf libegl-mesa0
+  sway cage xwayland grim wtype swaylock swayidle wayland-utils weston
+  # GNOME's compositor headless, on a session bus of the tests' own, with
+  # PipeWire and GStreamer's pipewiresrc for its ScreenCast pictures, and
+  # gnome-session (on a private system bus) for its idle inhibitors.
+  mutter dbus-daemon pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gnome-session-bin
   # The lock test types its user's password into swaylock, whose PAM
   # service includes login's (no longer essential on Debian 13).
   login

@@ -16,8 +16,8 @@ out). It asserts nothing.
 
     tools/wayland_idle_memory_bench.py [--build BUILD] [--cycles N]
 
-It runs BUILD's program (default: build), on a compositor offering an idle
-protocol the program waits on (Debian 13's sway).
+It runs BUILD's program (default: build); sway gives it idle time through
+ext-idle-notify-v1 (Debian 13) or KDE's older protocol (Debian 12).
 """
 
 import argparse
@@ -31,7 +31,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from harness.process import START_TIMEOUT, run_command, wait_until  # noqa: E402
-from harness.sway import IDLE_PROTOCOLS, Sway  # noqa: E402
+from harness.sway import Sway  # noqa: E402
 
 AIM_KB = 2048
 
@@ -76,8 +76,6 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("wayland_idle_memory_bench: ended by SIGTERM"))
 
     with Sway("wayland_idle_memory_bench") as sway, sway.keyboard():
-        if not IDLE_PROTOCOLS & sway.globals():
-            sys.exit("wayland_idle_memory_bench: this sway offers no idle protocol --idle waits on")
         with sway.saver(["--idle", "1"], WAYLAND_DEBUG=1) as saver:
             log = Log(saver.log_path)
             pid = saver.process.pid

@@ -3,10 +3,10 @@
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
 // compositor's close or not showing it, SIGTERM, SIGINT or SIGHUP, or a
-// second start while one shows or waits); 1 when there is no
-// compositor, EGL or GLES 2 cannot draw, or --idle has no idle
-// notification to wait on; 2 for a wrong option or value. Each failure is
-// one line on standard error, before anything is shown.
+// second start while one shows or waits); 1 when there is no compositor,
+// EGL or GLES 2 cannot draw, or --idle has no idle time to wait on; 2 for
+// a wrong option or value. Each failure is one line on standard error,
+// before anything is shown.
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,15 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ext-idle-notify-v1-client-protocol.h"
 #include "framework/core/NumberText.h"
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
 #include "wayland/Egl.h"
+#include "wayland/IdleSource.h"
 #include "wayland/InstanceLock.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
@@ -44,51 +45,29 @@ int Fail(const std::string& line) {
   return 1;
 }
 
-// The compositor's idle notification: `idled` set when the seat has been
-// idle for the time asked (idle inhibitors keep it from coming), cleared by
-// the saver once shown.
-class TIdleWait {
- public:
-  TIdleWait(wayland::TWaylandClient& client, unsigned seconds)
-      : notification_(ext_idle_notifier_v1_get_idle_notification(
-            client.IdleNotifier(), seconds * 1000u, client.Seat())) {
-    static const ext_idle_notification_v1_listener listener = {
-        .idled = [](void* data, ext_idle_notification_v1*) { *static_cast<bool*>(data) = true; },
-        .resumed = [](void*, ext_idle_notification_v1*) {},
-    };
-    ext_idle_notification_v1_add_listener(notification_, &listener, &idled);
-  }
-  ~TIdleWait() { ext_idle_notification_v1_destroy(notification_); }
-  TIdleWait(const TIdleWait&) = delete;
-  TIdleWait& operator=(const TIdleWait&) = delete;
-
-  bool idled = false;
-
- private:
-  ext_idle_notification_v1* notification_;
-};
-
-// Reads and dispatches the compositor's events, waiting at most until
-// `until` (none: until something comes), or until a stop signal comes on
-// `signals`. False when the connection failed.
-bool Dispatch(wl_display* display, int signals, std::optional<TClock::time_point> until,
-              bool& stopped) {
+// Reads and dispatches the compositor's events, and what came to the idle
+// source, waiting at most until `until` (none: until something comes), or
+// until a stop signal comes on `signals`. False when a connection failed.
+bool Dispatch(wl_display* display, int signals, wayland::TIdleSource* idle,
+              std::optional<TClock::time_point> until, bool& stopped) {
   while (wl_display_prepare_read(display) != 0) {
     if (wl_display_dispatch_pending(display) < 0) return false;
   }
   wl_display_flush(display);
+  const pollfd bus = idle ? idle->Descriptor(until) : pollfd{-1, 0, 0};
   int timeout = -1;
   if (until) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - TClock::now());
     timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
   }
-  pollfd fds[] = {{wl_display_get_fd(display), POLLIN, 0}, {signals, POLLIN, 0}};
-  if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
+  pollfd fds[] = {{wl_display_get_fd(display), POLLIN, 0}, {signals, POLLIN, 0}, bus};
+  if (poll(fds, 3, timeout) > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP))) {
     if (wl_display_read_events(display) < 0) return false;
   } else {
     wl_display_cancel_read(display);
   }
   if (fds[1].revents & POLLIN) stopped = true;
+  if (idle && !idle->Process()) return false;
   return wl_display_dispatch_pending(display) >= 0;
 }
 
@@ -118,10 +97,14 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   if (!client->Compositor() || (!client->LayerShell() && !client->WmBase())) {
     return Fail("the compositor offers neither wlr-layer-shell nor xdg-shell to show a surface on");
   }
-  if (options.idleSeconds && (!client->IdleNotifier() || !client->Seat())) {
-    return Fail("this compositor offers no idle notification (ext-idle-notify-v1) for --idle; "
-                "let swayidle start it instead, as in: swayidle -w timeout 300 'quellmoor-wayland &' "
-                "resume 'pkill -x -f quellmoor-wayland'");
+  std::unique_ptr<wayland::TIdleSource> idle;
+  if (options.idleSeconds) {
+    idle = wayland::MakeIdleSource(*client, *options.idleSeconds);
+    if (!idle) {
+      return Fail("this compositor gives no idle time for --idle (no ext-idle-notify-v1, no KDE "
+                  "idle protocol, no GNOME idle monitor on the session bus); its own idle "
+                  "settings blank or lock the screen instead (on Weston, idle-time in weston.ini)");
+    }
   }
   std::optional<wayland::TEgl> egl;
   try {
@@ -131,21 +114,13 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   }
   const framework::TScenePictures pictures = framework::LoadScenePictures();
 
-  std::optional<TIdleWait> idle;
   std::optional<wayland::TSaver> saver;
-  if (options.idleSeconds) {
-    idle.emplace(*client, *options.idleSeconds);
-  } else {
-    saver.emplace(*client, *egl, pictures, options.window, options.delayMicroseconds);
-  }
+  if (!idle) saver.emplace(*client, *egl, pictures, options.window, options.delayMicroseconds);
   bool stopped = false;
   while (!stopped) {
-    if (idle && idle->idled) {
-      idle->idled = false;
-      // Not over a saver started otherwise (by swayidle, say).
-      if (!saver && shown.Take()) {
-        saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
-      }
+    // Not over a saver started otherwise (by swayidle, say).
+    if (idle && idle->TakeIdle() && !saver && shown.Take()) {
+      saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
     }
     if (saver && saver->End() != wayland::TSaver::TEnd::Running) {
       // Under --idle it hides and waits for the next idle time.
@@ -165,8 +140,8 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
       if (saver->End() != wayland::TSaver::TEnd::Running) continue;
       until = saver->NextDue();
     }
-    if (!Dispatch(client->Display(), signals, until, stopped)) {
-      return Fail("the compositor closed the connection");
+    if (!Dispatch(client->Display(), signals, idle.get(), until, stopped)) {
+      return Fail("the compositor or the session bus closed the connection");
     }
   }
   return 0;

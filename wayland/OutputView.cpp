@@ -54,6 +54,7 @@ struct TOutputViewEvents {
     TOutputView& view = Of(data);
     view.enteredOutput_ = view.client_.OutputOf(output);
     view.resize_ = true;
+    view.BackToItsOutput();
   }
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
@@ -127,7 +128,10 @@ TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,
     xdg_toplevel_add_listener(toplevel_, &ToplevelListener, this);
     xdg_toplevel_set_title(toplevel_, "Quellmoor");
     xdg_toplevel_set_app_id(toplevel_, "quellmoor");
-    if (role == TRole::FullScreen) xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    // On its own output; the compositor chooses where none is given.
+    if (role == TRole::FullScreen) {
+      xdg_toplevel_set_fullscreen(toplevel_, output ? output->output : nullptr);
+    }
   }
   // No buffer yet: the compositor answers with the surface's size.
   wl_surface_commit(surface_);
@@ -153,6 +157,15 @@ TOutputView::~TOutputView() {
   if (toplevel_) xdg_toplevel_destroy(toplevel_);
   if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
   wl_surface_destroy(surface_);
+}
+
+void TOutputView::BackToItsOutput() {
+  // Mutter moves full-screen toplevels to its first monitor when monitors
+  // come or go. Asked once for each move: a compositor that keeps it
+  // elsewhere sends no new enter.
+  if (role_ == TRole::FullScreen && output_ && enteredOutput_ != output_) {
+    xdg_toplevel_set_fullscreen(toplevel_, output_->output);
+  }
 }
 
 void TOutputView::Configure(std::int32_t width, std::int32_t height) {

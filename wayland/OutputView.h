@@ -14,9 +14,10 @@
 // Does: cover its output (anchored to all edges, exclusive zone -1) on the
 // overlay layer, and ask for the keyboard there (exclusively) only once
 // the compositor has shown it, so that a surface the compositor keeps out
-// of sight (under a session lock) never takes a key; draw a buffer of the
-// output's real pixels (the fractional scale through a viewport where the
-// compositor offers both, the output's integer scale otherwise); draw only
+// of sight (under a session lock) never takes a key; ask for full screen
+// on its own output, as a toplevel; draw a buffer of the output's real
+// pixels (the fractional scale through a viewport where the compositor
+// offers both, the output's integer scale otherwise); draw only
 // when the compositor's frame callback has come and the frame budget has
 // passed since the last frame ended (the hack's -delay after its frame),
 // so that a surface nobody sees (an output turned off, a surface covered)
@@ -52,7 +53,7 @@ namespace wayland {
 
 enum class TRole {
   Layer,       // the overlay layer of one output
-  FullScreen,  // an xdg toplevel set full screen, where there is no layer-shell
+  FullScreen,  // an xdg toplevel set full screen on an output, where there is no layer-shell
   Window,      // an xdg toplevel of 1280x720
 };
 
@@ -60,7 +61,8 @@ using TClock = std::chrono::steady_clock;
 
 class TOutputView final : public scene::TFrameDisplay, public framework::TTextureHost {
  public:
-  // `output`: the output of a Layer view, none for the others.
+  // `output`: the output of a Layer or FullScreen view (none for a
+  // FullScreen view where the compositor chooses it), none for a Window.
   TOutputView(TWaylandClient& client, const TEgl& egl, const framework::TScenePictures& pictures,
               TRole role, TOutput* output, unsigned delayMicroseconds);
   ~TOutputView() override;
@@ -112,6 +114,9 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // or its size changed, with the scene's surface set-up run again.
   void ApplySize();
   void MakeDisplay();
+  // A full-screen toplevel the compositor moved off its output is asked
+  // back there.
+  void BackToItsOutput();
   void InitializeSurface();
   double Scale() const;
   // A frame callback came: the first one shows the surface is seen.

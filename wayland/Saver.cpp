@@ -14,11 +14,14 @@ TSaver::TSaver(TWaylandClient& client, const TEgl& egl, const framework::TSceneP
       role_(window ? TRole::Window : client.LayerShell() ? TRole::Layer : TRole::FullScreen),
       delay_(delayMicroseconds),
       outputEventsSeen_(client.OutputEvents()) {
-  if (role_ == TRole::Layer) {
+  if (role_ != TRole::Window) {
     for (auto& [name, output] : client.Outputs()) {
       if (output->done) OutputAdded(*output);
     }
-  } else {
+  }
+  // A window, or a toplevel on the output the compositor gives where it
+  // has told of none.
+  if (views_.empty() && role_ != TRole::Layer) {
     views_.push_back(std::make_unique<TOutputView>(client, egl, pictures, role_, nullptr, delay_));
   }
   client.SetHidePointer(role_ != TRole::Window);
@@ -35,7 +38,7 @@ TSaver::~TSaver() {
 }
 
 void TSaver::OutputAdded(TOutput& output) {
-  if (role_ != TRole::Layer) return;
+  if (role_ == TRole::Window) return;
   views_.push_back(std::make_unique<TOutputView>(client_, egl_, pictures_, role_, &output, delay_));
 }
 

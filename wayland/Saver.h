@@ -1,11 +1,11 @@
 // TSaver: the saver while it shows: its surfaces, one on each output's
 // overlay layer where the compositor offers layer-shell, one xdg-shell
-// toplevel set full screen where it does not, or one window; and the rules
-// that end it.
+// toplevel set full screen on each output where it does not (GNOME,
+// Weston, cage), or one window; and the rules that end it.
 //
 // Ends it, full screen: any key but a plain Tab; the left, right or middle
 // button; the keyboard taken by another program; the compositor closing
-// the toplevel; the compositor not showing it (no frame callback, under a
+// a toplevel; the compositor not showing it (no frame callback, under a
 // session lock say) within NotShownSeconds of its first frame. In a
 // window: q, Q, Escape, Ctrl-C, or the close. Pointer motion ends nothing.
 //
@@ -24,7 +24,8 @@
 // or when, once it first asked, it has not come to any of them by the
 // sync after. The keyboard going from one of its surfaces to another, in
 // any order and any number of times, is no loss: labwc gives it to each
-// of its overlay surfaces in turn as they commit.
+// of its overlay surfaces in turn as each asks for it, and Mutter moves it
+// between its toplevels.
 //
 // Outputs that come get a surface; one that goes loses its own, and
 // nothing else changes.

@@ -11,6 +11,7 @@
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "framework/core/NumberText.h"
+#include "idle-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -70,6 +71,7 @@ TWaylandClient::~TWaylandClient() {
   if (fractionalScale_) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (idleNotifier_) ext_idle_notifier_v1_destroy(idleNotifier_);
+  if (kdeIdle_) org_kde_kwin_idle_destroy(kdeIdle_);
   if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
   if (wmBase_) xdg_wm_base_destroy(wmBase_);
   if (compositor_) wl_compositor_destroy(compositor_);
@@ -109,6 +111,8 @@ void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t nam
   } else if (kind == ext_idle_notifier_v1_interface.name) {
     self.idleNotifier_ =
         Bind<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 1);
+  } else if (kind == org_kde_kwin_idle_interface.name) {
+    self.kdeIdle_ = Bind<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
   } else if (kind == wp_viewporter_interface.name) {
     self.viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (kind == wp_fractional_scale_manager_v1_interface.name) {

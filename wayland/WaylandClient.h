@@ -3,8 +3,9 @@
 // seat's keyboard and pointer, read into the few facts the saver acts on.
 //
 // Does: bind wl_compositor, xdg_wm_base (answering its pings),
-// zwlr_layer_shell_v1, ext_idle_notifier_v1, wp_viewporter and
-// wp_fractional_scale_manager_v1 where offered; follow each wl_output's
+// zwlr_layer_shell_v1, ext_idle_notifier_v1, KDE's org_kde_kwin_idle,
+// wp_viewporter and wp_fractional_scale_manager_v1 where offered; follow
+// each wl_output's
 // integer scale; read keys through the seat's keymap (xkbcommon), so that
 // a key is told by its symbol whatever the layout; hide the pointer over
 // the program's surfaces where asked.
@@ -22,6 +23,7 @@
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct ext_idle_notifier_v1;
+struct org_kde_kwin_idle;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 
@@ -70,6 +72,7 @@ class TWaylandClient {
   xdg_wm_base* WmBase() const { return wmBase_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
   ext_idle_notifier_v1* IdleNotifier() const { return idleNotifier_; }
+  org_kde_kwin_idle* KdeIdle() const { return kdeIdle_; }
   wp_viewporter* Viewporter() const { return viewporter_; }
   wp_fractional_scale_manager_v1* FractionalScale() const { return fractionalScale_; }
   wl_seat* Seat() const { return seat_; }
@@ -118,6 +121,7 @@ class TWaylandClient {
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
   ext_idle_notifier_v1* idleNotifier_ = nullptr;
+  org_kde_kwin_idle* kdeIdle_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
   wl_seat* seat_ = nullptr;

@@ -46,9 +46,6 @@ OUTPUT_SIZE = (1024, 768)
 # swaylock's colour in the tests.
 LOCK_COLOUR = (0x20, 0xa0, 0x40)
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
-# The globals of the idle protocols quellmoor-wayland --idle waits on; a
-# compositor with none of them gets its one line and exit 1.
-IDLE_PROTOCOLS = {"ext_idle_notifier_v1"}
 
 
 def saver_path():
@@ -150,9 +147,11 @@ class _Compositor:
 
     def env(self, **extra):
         """The environment of a client of this compositor."""
+        # Nor the caller's session bus: the saver reads idle time from it
+        # where the compositor gives none.
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET",
-                            CLOCK_VARIABLE)}
+                            CLOCK_VARIABLE, "DBUS_SESSION_BUS_ADDRESS")}
         env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
         env.update({k: str(v) for k, v in extra.items()})
         return env
@@ -441,8 +440,9 @@ class Saver(Program):
         --idle waiter between shows."""
         with open(f"/proc/{self.process.pid}/syscall") as f:
             fields = f.read().split()
-        # poll(fds, n, -1), or ppoll(fds, n, NULL, ...) where libc uses it.
-        return ((fields[0] == "7" and int(fields[3], 16) == 0xffffffffffffffff) or
+        # poll(fds, n, -1) (an int: the kernel shows its 32 bits, or all 64
+        # sign-extended), or ppoll(fds, n, NULL, ...) where libc uses it.
+        return ((fields[0] == "7" and int(fields[3], 16) & 0xffffffff == 0xffffffff) or
                 (fields[0] == "271" and int(fields[3], 16) == 0))
 
 

@@ -14,7 +14,7 @@ import re
 import unittest
 
 from harness.process import START_TIMEOUT, kill_group, wait_until
-from harness.sway import IDLE_PROTOCOLS, Sway, requests, said, shown_saver, wait_for_scene
+from harness.sway import Sway, requests, said, shown_saver, wait_for_scene
 
 IDLE = ["--idle", "2"]
 
@@ -24,7 +24,6 @@ class Instance(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.sway = Sway("instance")
-        cls.idle = bool(IDLE_PROTOCOLS & cls.sway.globals())
 
     @classmethod
     def tearDownClass(cls):
@@ -54,23 +53,22 @@ class Instance(unittest.TestCase):
         self.assertTrue(first.alive(), said(first.output()))
 
     def test_one_idle_waiter_which_gives_way_to_a_saver_started_otherwise(self):
-        if not self.idle:
-            with self.sway.saver(IDLE) as waiter:
-                self.assertEqual(waiter.wait(), 1, said(waiter.output()))
-            return
         # Held from idling until the other saver shows.
         inhibitor = self.sway.inhibitor()
         waiter = self.sway.saver(IDLE, WAYLAND_DEBUG=1)
         self.addCleanup(waiter.kill)
-        wait_until(lambda: "get_idle_notification(" in waiter.output(), START_TIMEOUT,
-                   "the waiter's idle notification")
+        # ext-idle-notify-v1's notification, or KDE's time-out on sway 1.7.
+        wait_until(lambda: re.search(r"-> \S+\.get_idle_(notification|timeout)\(", waiter.output()),
+                   START_TIMEOUT, "the waiter's idle notification")
         refusal = self.assert_ends_at_once(IDLE)
         self.assertEqual(len(refusal), 1, refusal)
         self.assertIn("another quellmoor-wayland --idle already waits", refusal[0])
 
         other = self.shown()
         kill_group(inhibitor)
-        wait_until(lambda: re.search(r"ext_idle_notification_v1[@#]\d+\.idled\(", waiter.output()),
+        wait_until(lambda: re.search(r"(ext_idle_notification_v1[@#]\d+\.idled|"
+                                     r"org_kde_kwin_idle_timeout[@#]\d+\.idle)\(",
+                                     waiter.output()),
                    START_TIMEOUT, "the waiter's idle time")
         self.assertTrue(other.keeps_running(), said(other.output()))
         self.assertEqual(requests(waiter.output(), "zwlr_layer_shell_v1", "get_layer_surface"), [],

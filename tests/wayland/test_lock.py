@@ -28,7 +28,7 @@ import time
 import unittest
 
 from harness.process import SETTLE_SECONDS, START_TIMEOUT, wait_until
-from harness.sway import IDLE_PROTOCOLS, LOCK_COLOUR, LockUser, Sway, said, wait_for_scene
+from harness.sway import LOCK_COLOUR, LockUser, Sway, said, wait_for_scene
 
 MAX_CPU_RATE = 0.02
 IDLE = ["--idle", "2"]
@@ -59,7 +59,6 @@ class Lock(unittest.TestCase):
         with Sway("lock", outputs=2, user=self.user) as sway, \
                 (sway.keyboard() if keyboard else contextlib.nullcontext()):
             self.sway = sway
-            self.idle = bool(IDLE_PROTOCOLS & sway.globals())
             yield sway
 
     def locked(self):
@@ -111,18 +110,10 @@ class Lock(unittest.TestCase):
         self.assertFalse(idle, f"the --idle waiter ended: {said(saver.output())}")
         self.assertEqual(saver.wait(), 0, said(saver.output()))
 
-    def no_idle_source(self, saver):
-        """Where the compositor offers no idle protocol the program waits
-        on, --idle is one line and exit 1 (test_idle's case)."""
-        self.assertEqual(saver.wait(), 1, said(saver.output()))
-
     def test_a_lock_after_the_saver_wins(self):
         for args in ([], IDLE):
             with self.subTest(args=args), self.desk(), \
                     self.sway.saver(args, WAYLAND_DEBUG=1) as saver:
-                if args and not self.idle:
-                    self.no_idle_source(saver)
-                    continue
                 for output in self.sway.outputs():
                     scene = wait_for_scene(self.sway, f"the saver on {output}", output=output)
                     self.assertLess(lock_share(scene), 0.5, "the judge sees the lock in the scene")
@@ -136,10 +127,6 @@ class Lock(unittest.TestCase):
             with self.subTest(args=args), self.desk():
                 locker = self.locked()
                 with self.sway.saver(args, WAYLAND_DEBUG=1) as saver:
-                    if args and not self.idle:
-                        self.no_idle_source(saver)
-                        self.assert_unlocks(locker)
-                        continue
                     self.gave_way(saver, bool(args), self.first_frames(saver))
                     self.assert_gave_way(saver, bool(args))
                     self.assertEqual(re.findall(r"wl_keyboard[@#]\d+\.enter\(.*", saver.output()),
@@ -163,9 +150,6 @@ class Lock(unittest.TestCase):
             hidden = "ext_session_lock_manager_v1" in self.sway.globals()
             for args in ([], IDLE):
                 with self.subTest(args=args), self.sway.saver(args, WAYLAND_DEBUG=1) as saver:
-                    if args and not self.idle:
-                        self.no_idle_source(saver)
-                        continue
                     since = self.first_frames(saver)
                     if hidden:
                         self.gave_way(saver, bool(args), since)
