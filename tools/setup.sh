@@ -55,6 +55,9 @@ packages=(
   # gnome-session (on a private system bus) for its idle inhibitors.
   mutter dbus-daemon pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gnome-session-bin
+  # The lock test types its user's password into swaylock, whose PAM
+  # service includes login's (no longer essential on Debian 13).
+  login
 )
 # The fuzz targets (tests/fuzz): clang with its libFuzzer and sanitizer
 # runtimes. CI fuzzes on Debian 13 only, with its newer clang (19), so that
@@ -62,6 +65,16 @@ packages=(
 if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
   packages+=(clang libclang-rt-dev)
 fi
+
+# What only some releases' archives hold, by /etc/os-release's
+# VERSION_CODENAME: labwc, and wlr-randr to place its headless outputs, are
+# in Debian 13's and later ones', not in Debian 12's (bookworm), where the
+# tests that need them skip.
+codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+case "$codename" in
+  bookworm) ;;
+  *) packages+=(labwc wlr-randr) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

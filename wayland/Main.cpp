@@ -2,21 +2,26 @@
 // WaylandOptions.h for the command line and Saver.h for what ends it.
 //
 // Exit status: 0 at a normal end (input, a lock taking the keyboard, the
-// compositor's close, SIGTERM, SIGINT or SIGHUP); 1 when there is no
-// compositor, it closes or ends the connection or does not answer at the
-// start, EGL or GLES 2 cannot draw, or --idle has no idle time to wait on; 2 for a wrong option or value. Each failure is one line on
-// standard error, before anything is shown.
+// compositor's close or not showing it, SIGTERM, SIGINT or SIGHUP, or a
+// second start while one shows or waits); 1 when there is no compositor,
+// it closes or ends the connection or does not answer at the start, EGL or
+// GLES 2 cannot draw, or --idle has no idle time to wait on; 2 for a wrong
+// option or value. Each failure is one line on standard error, before
+// anything is shown.
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/core/NumberText.h"
 #include "framework/posix/Clock.h"
 #include "framework/posix/ScenePictures.h"
 #include "framework/posix/StopSignals.h"
@@ -24,6 +29,7 @@
 #include "wayland/Connection.h"
 #include "wayland/Egl.h"
 #include "wayland/IdleSource.h"
+#include "wayland/InstanceLock.h"
 #include "wayland/Saver.h"
 #include "wayland/WaylandClient.h"
 #include "wayland/WaylandLog.h"
@@ -89,6 +95,12 @@ std::optional<std::string> StartEgl(wayland::TWaylandClient& client,
   return std::nullopt;
 }
 
+// The environment's WAYLAND_DISPLAY, for a line that names it.
+std::string ShownDisplay() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return framework::PrintableText(display ? display : "");
+}
+
 int Run(const wayland::TWaylandOptions& options, int signals) {
   std::optional<wayland::TWaylandClient> client;
   try {
@@ -96,6 +108,16 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // One saver shown, and one --idle waiting, per display of a session: a
+  // second start ends before it shows anything (a window is only tried,
+  // and takes neither).
+  wayland::TInstanceLock shown("saver"), waiting("idle");
+  if (options.idleSeconds && !waiting.Take()) {
+    std::fprintf(stderr, "quellmoor-wayland: another quellmoor-wayland --idle already waits on "
+                 "this display (WAYLAND_DISPLAY=%s)\n", ShownDisplay().c_str());
+    return 0;
+  }
+  if (!options.idleSeconds && !options.window && !shown.Take()) return 0;
   if (!client->Compositor() || (!client->LayerShell() && !client->WmBase())) {
     return Fail("the compositor offers neither wlr-layer-shell nor xdg-shell to show a surface on");
   }
@@ -119,17 +141,26 @@ int Run(const wayland::TWaylandOptions& options, int signals) {
   if (!idle) saver.emplace(*client, *egl, pictures, options.window, options.delayMicroseconds);
   bool stopped = false;
   while (!stopped) {
-    if (idle && idle->TakeIdle() && !saver) {
+    // Not over a saver started otherwise (by swayidle, say).
+    if (idle && idle->TakeIdle() && !saver && shown.Take()) {
       saver.emplace(*client, *egl, pictures, false, options.delayMicroseconds);
     }
     if (saver && saver->End() != wayland::TSaver::TEnd::Running) {
       // Under --idle it hides and waits for the next idle time.
       if (!idle) return 0;
       saver.reset();
+      shown.Release();
+      // What the show held (its EGL surfaces and contexts, the scene's
+      // textures) goes back to the system for the wait: only freed, it
+      // stayed resident, and a little more of it after each show.
+      malloc_trim(0);
     }
     std::optional<TClock::time_point> until;
     if (saver) {
       saver->DrawDue(TClock::now());
+      // An end found while drawing (the close, not shown) is acted on now,
+      // not after events that may never come.
+      if (saver->End() != wayland::TSaver::TEnd::Running) continue;
       until = saver->NextDue();
     }
     if (!Dispatch(client->Display(), signals, idle.get(), until, stopped)) {

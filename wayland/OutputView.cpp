@@ -60,6 +60,7 @@ struct TOutputViewEvents {
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
     Of(data).frameCallback_ = nullptr;
+    Of(data).FrameShown();
   }
 };
 
@@ -118,8 +119,9 @@ TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,
                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
+    // The keyboard only once it is seen (FrameShown).
     zwlr_layer_surface_v1_set_keyboard_interactivity(
-        layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   } else {
     xdgSurface_ = xdg_wm_base_get_xdg_surface(client.WmBase(), surface_);
     xdg_surface_add_listener(xdgSurface_, &XdgSurfaceListener, this);
@@ -277,6 +279,18 @@ void TOutputView::DrawIfDue(TClock::time_point now) {
   lastFrame_ = TClock::now();
 }
 
+void TOutputView::FrameShown() {
+  if (shown_) return;
+  shown_ = true;
+  if (!layerSurface_) return;
+  // A commit of its own, not the next frame's: that may be a long --delay
+  // away.
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  wl_surface_commit(surface_);
+  askedForKeyboard_ = true;
+}
+
 void TOutputView::Flip() {
   // Asked for before the swap, which commits: the compositor calls back
   // when this frame is shown and another is worth drawing, and never while
@@ -284,7 +298,7 @@ void TOutputView::Flip() {
   frameCallback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frameCallback_, &FrameListener, this);
   egl_.Swap(eglSurface_, static_cast<int>(bufferWidth_), static_cast<int>(bufferHeight_));
-  ++frames_;
+  if (frames_++ == 0) firstFrame_ = TClock::now();
 }
 
 }  // namespace wayland

@@ -11,8 +11,10 @@
 // scale (Configure, ApplySize), and the one place where a frame is asked
 // for (Flip) and drawn (DrawIfDue).
 //
-// Does: cover its output (anchored to all edges, exclusive zone -1) and
-// take the keyboard exclusively, on the overlay layer; ask for full screen
+// Does: cover its output (anchored to all edges, exclusive zone -1) on the
+// overlay layer, and ask for the keyboard there (exclusively) only once
+// the compositor has shown it, so that a surface the compositor keeps out
+// of sight (under a session lock) never takes a key; ask for full screen
 // on its own output, as a toplevel; draw a buffer of the output's real
 // pixels (the fractional scale through a viewport where the compositor
 // offers both, the output's integer scale otherwise); draw only
@@ -72,8 +74,12 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // The compositor closed it: a layer surface whose output went, or a
   // toplevel's close.
   bool Closed() const { return closed_; }
-  // It has presented a frame.
-  bool Shown() const { return frames_ > 0; }
+  // When it presented its first frame; none before.
+  std::optional<TClock::time_point> FirstFrame() const { return firstFrame_; }
+  // The compositor has shown it: a frame callback came after a frame.
+  bool Shown() const { return shown_; }
+  // It has asked for the keyboard (on the overlay layer, once shown).
+  bool AskedForKeyboard() const { return askedForKeyboard_; }
   // An output's integer scale changed.
   void ScaleChanged() { resize_ = true; }
 
@@ -114,6 +120,8 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   void InitializeSurface();
   // The scale asked for, in 120ths.
   std::uint64_t Scale() const;
+  // A frame callback came: the first one shows the surface is seen.
+  void FrameShown();
 
   static const wl_surface_listener SurfaceListener;
   static const wl_callback_listener FrameListener;
@@ -142,6 +150,8 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   std::uint32_t bufferWidth_ = 0, bufferHeight_ = 0;
   TClock::time_point lastFrame_{};
   std::uint64_t frames_ = 0;
+  std::optional<TClock::time_point> firstFrame_;
+  bool shown_ = false, askedForKeyboard_ = false;
 
   wl_egl_window* eglWindow_ = nullptr;
   EGLSurface eglSurface_ = EGL_NO_SURFACE;
