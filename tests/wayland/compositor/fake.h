@@ -62,6 +62,7 @@ struct fake {
   struct wl_resource *keyboard;     /* the client's wl_keyboard, if any */
   struct wl_resource *seat;
   struct wl_resource *focus;        /* the surface the keyboard entered */
+  struct wl_list surfaces;          /* every struct surface of the client */
   uint32_t serial;
 };
 
@@ -85,6 +86,8 @@ struct surface {
   void (*committed)(struct surface *surface);
   struct wl_resource *role, *toplevel;
   bool configured;
+  int output;                           /* a layer surface's output, from 1; 0: none named */
+  struct wl_list link;                  /* in fake.surfaces */
 };
 
 struct surface *surface_of(struct wl_resource *resource);

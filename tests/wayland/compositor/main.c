@@ -239,6 +239,7 @@ int main(int argc, char **argv) {
   parse(argc, argv);
   signal(SIGPIPE, SIG_IGN);
   fake.display = wl_display_create();
+  wl_list_init(&fake.surfaces);
   if (wl_display_add_socket_fd(fake.display, listening_socket(fake.options.socket)) != 0) {
     perror("qm-wl-compositor: wl_display_add_socket_fd");
     return 1;

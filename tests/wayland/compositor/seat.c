@@ -1,10 +1,12 @@
 /* The fake compositor's outputs and seat: each output's geometry, mode,
  * scale and done as its version has them, one taken away at each SIGUSR1;
+ * the keyboard moved to a surface of another output when its own goes;
  * a seat with a keyboard whose
  * keymap (us, from xkbcommon) is sent in a file of the case's size with
  * the case's size said, and which enters the first surface shown. */
 #define _GNU_SOURCE
 #include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -15,10 +17,10 @@
 
 /* --- outputs ------------------------------------------------------------------ */
 
+/* Each output resource's data is its output's number, from 1. */
 static void bind_output(struct wl_client *client, void *data, uint32_t version, uint32_t id) {
-  (void)data;
   struct wl_resource *output =
-      make_resource(client, &wl_output_interface, version, id, NULL, NULL, NULL);
+      make_resource(client, &wl_output_interface, version, id, NULL, data, NULL);
   const struct options *o = &fake.options;
   wl_output_send_geometry(output, 0, 0, 300, 200, WL_OUTPUT_SUBPIXEL_UNKNOWN, "Quellmoor",
                           "fake", WL_OUTPUT_TRANSFORM_NORMAL);
@@ -33,12 +35,27 @@ static void bind_output(struct wl_client *client, void *data, uint32_t version, 
 static struct wl_global **outputs;
 static int outputs_left;
 
+/* The keyboard on a surface of another output, as a compositor moves it
+   when the focused surface's output goes. */
+static void move_keyboard_off(int gone) {
+  if (fake.keyboard == NULL || fake.focus == NULL || surface_of(fake.focus)->output != gone) return;
+  struct surface *surface;
+  wl_list_for_each(surface, &fake.surfaces, link) {
+    if (surface->role == NULL || !surface->configured || surface->output == gone) continue;
+    wl_keyboard_send_leave(fake.keyboard, ++fake.serial, fake.focus);
+    fake.focus = NULL;
+    keyboard_enter(surface->resource);
+    return;
+  }
+}
+
 /* SIGUSR1 takes the first output left away. */
 static int remove_output(int number, void *data) {
   (void)number;
   (void)data;
   for (int i = 0; i < fake.options.outputs; ++i) {
     if (outputs[i] == NULL) continue;
+    move_keyboard_off(i + 1);
     wl_global_remove(outputs[i]);
     outputs[i] = NULL;
     report("output-removed %d", --outputs_left);
@@ -51,7 +68,8 @@ void add_output_globals(void) {
   outputs = calloc((size_t)fake.options.outputs, sizeof *outputs);
   for (int i = 0; i < fake.options.outputs; ++i) {
     outputs[i] = wl_global_create(fake.display, &wl_output_interface,
-                                  (int)fake.options.output_version, NULL, bind_output);
+                                  (int)fake.options.output_version, (void *)(intptr_t)(i + 1),
+                                  bind_output);
   }
   outputs_left = fake.options.outputs;
   wl_event_loop_add_signal(wl_display_get_event_loop(fake.display), SIGUSR1, remove_output, NULL);

@@ -4,6 +4,7 @@
  * are configured full screen with the case's toplevel size; and an idle
  * notifier where asked, which tells of no idle time. */
 #define _GNU_SOURCE
+#include <stdint.h>
 #include <string.h>
 
 #include "fake.h"
@@ -37,6 +38,8 @@ static void layer_shell_request(struct wl_resource *resource, const char *reques
                                 (uint32_t)wl_resource_get_version(resource), args[0].n, NULL,
                                 surface, layer_surface_gone);
   surface->committed = layer_committed;
+  struct wl_resource *output = (struct wl_resource *)args[2].o;
+  surface->output = output ? (int)(intptr_t)wl_resource_get_user_data(output) : 0;
   report("layer-surface %d", ++fake.layer_surfaces);
 }
 

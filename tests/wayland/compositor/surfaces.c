@@ -84,6 +84,7 @@ static void surface_gone(struct wl_resource *resource) {
   struct wl_resource *callback, *next;
   wl_resource_for_each_safe(callback, next, &surface->callbacks) wl_resource_destroy(callback);
   if (fake.focus == resource) fake.focus = NULL;
+  wl_list_remove(&surface->link);
   free(surface);
 }
 
@@ -99,6 +100,7 @@ static void compositor_request(struct wl_resource *resource, const char *request
     wl_list_init(&surface->callbacks);
     wl_list_init(&surface->buffer_gone.link);
     surface->buffer_gone.notify = buffer_gone;
+    wl_list_insert(&fake.surfaces, &surface->link);
     surface->resource = make_resource(client, &wl_surface_interface, version, args[0].n,
                                       surface_request, surface, surface_gone);
   } else if (strcmp(request, "create_region") == 0) {
