@@ -120,6 +120,8 @@ void TMonitorDevice::Close() {
   textureDevice_.reset();
   sceneDevice_.reset();
   Release(device_);
+  if (heldDc_) target_->ReleaseDC(heldDc_);
+  heldDc_ = nullptr;
   if (zbuffer_ && target_) target_->DeleteAttachedSurface(0, zbuffer_);
   Release(zbuffer_);
   Release(target_);
@@ -172,6 +174,12 @@ void TMonitorDevice::Flip() {
 }
 
 void TMonitorDevice::PresentThroughGdi() {
+  // While a device context of the surface is out, it gives no other: one
+  // whose release failed is given back first.
+  if (heldDc_) {
+    if (FAILED(target_->ReleaseDC(heldDc_))) return;
+    heldDc_ = nullptr;
+  }
   HDC source = nullptr;
   if (FAILED(target_->GetDC(&source))) return;
   if (HDC window = GetDC(window_)) {
@@ -179,7 +187,7 @@ void TMonitorDevice::PresentThroughGdi() {
            SRCCOPY);
     ReleaseDC(window_, window);
   }
-  target_->ReleaseDC(source);
+  if (FAILED(target_->ReleaseDC(source))) heldDc_ = source;
 }
 
 }  // namespace framework

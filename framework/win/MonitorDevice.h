@@ -102,6 +102,8 @@ class TMonitorDevice : public scene::TFrameDisplay, public TTextureHost {
   // The primary surface and its clipper, while frames are presented by Blt.
   IDirectDrawSurface7* primary_ = nullptr;
   IDirectDrawClipper* clipper_ = nullptr;
+  // The surface's device context whose release failed, to be given back.
+  HDC heldDc_ = nullptr;
   std::unique_ptr<scene::TDirect3DDevice> sceneDevice_;
   std::unique_ptr<TTextureDevice> textureDevice_;
   TTextureList textures_;
