@@ -246,14 +246,14 @@ class XInput:
 
 def monitor_sizes(size, monitors):
     """The sizes of the monitors side by side that `monitors` asks for: a
-    number of them of SCREEN's size, or a list of sizes; None for one of
-    `size` (Xvfb)."""
+    number of them of SCREEN's size, or a list of sizes (Xorg, also for a
+    list of one); None for the number 1, one monitor of `size` (Xvfb)."""
     if monitors == 1:
         return None
     sizes = [SCREEN] * monitors if isinstance(monitors, int) else [tuple(m) for m in monitors]
-    if size != sizes[0] or not 2 <= len(sizes) <= XORG_MONITORS or not set(sizes) <= XORG_SIZES:
-        raise ValueError(f"one monitor of any size, or 2 to {XORG_MONITORS} of {sorted(XORG_SIZES)}"
-                         f" with the first of `size`: {size}, {monitors}")
+    if size != sizes[0] or not 1 <= len(sizes) <= XORG_MONITORS or not set(sizes) <= XORG_SIZES:
+        raise ValueError(f"one monitor of any size, or up to {XORG_MONITORS} of "
+                         f"{sorted(XORG_SIZES)} with the first of `size`: {size}, {monitors}")
     return sizes
 
 
