@@ -20,7 +20,9 @@ scene's set-up, the device limits, the pictures going in) leave it drawing
 (DRAWS). A call of a frame, or of restoring lost surfaces, failing once
 leaves the monitor drawing the scene again (SCENE_BACK); a texture that
 cannot take its picture again leaves it black. A call of finalisation
-failing changes nothing that shows. Never a box, and the primary draws on.
+failing changes nothing that shows. Never a box, and the primary draws on,
+but in one more case: the primary's surface lost in every frame, which
+leaves no frame to the primary and none to the second monitor.
 """
 
 import dataclasses
@@ -30,6 +32,7 @@ import fault_support as fs
 from fault_rules import RUN
 
 COVERED, DRAWS, SCENE_BACK, ENDS = "black", "drawing", "the scene back", "ending"
+NOTHING_DRAWS = "no frames while the primary has none"
 
 # What a set-up call's failure leaves (fault_support.Call.kind); a kind not
 # listed has no rule, and the sweep fails on it.
@@ -100,6 +103,12 @@ class MonitorPhases:
                 if c.made and c.made != "none":
                     own.add(c.made)
         self.objects = own
+        # The primary's can-draw test that begins each of its frames: its
+        # primary surface asked whether it is lost, then its back surface.
+        self.primary_frame_starts = [
+            c for c, then in zip(calls, calls[1:]) if c.object == self.primary_present
+            and c.method == "IsLost" and then.method == "IsLost" and "(back)" in then.object
+            and then.object not in own]
         start = next(i for i, c in enumerate(mine) if c.method == "IsLost")
         self.setup = mine[:start]
         self.frames = []
@@ -200,14 +209,35 @@ def expect(condition, message):
         raise AssertionError(message)
 
 
+def expect_wines_path(phases, rect):
+    """The device and the copy Wine gives the second monitor (see
+    docs/windows.md): Wine lists one adapter's driver for each monitor, so
+    the device is made on the primary display driver; its first frame's copy
+    by Blt to the monitor's rectangle on the desktop is refused, and that
+    frame and every later one go through GDI."""
+    made = [c.description for c in phases.setup[:2]]
+    expect(made == ["ddraw DirectDrawEnumerateExA flags=0x1",
+                    "ddraw DirectDrawCreateEx driver=primary iid=IDirectDraw7"],
+           f"the monitor's DirectDraw made after {made}")
+    blts = [c for c in phases.frames[0] if c.method == "Blt"]
+    desktop = "dst=" + ",".join(map(str, rect))
+    expect(len(blts) == 1 and blts[0].argument("dst") == desktop[4:]
+           and blts[0].result == "DDERR_INVALIDRECT",
+           f"the first frame's copy by Blt to {desktop}, refused: {blts}")
+    for k, frame in enumerate(phases.frames):
+        methods = [c.method for c in frame[-2:]]
+        expect(methods == ["GetDC", "ReleaseDC"] and (k == 0 or "Blt" not in
+                                                      [c.method for c in frame]),
+               f"frame {k} of the monitor presented otherwise than through GDI: {frame[-3:]}")
+
+
 def recorded_cases():
     """Records the runs on two monitors; returns the phases of the plain
     run, its cases, and the recorded calls that no rule gives a case."""
     def record(session, desktop):
         phases = MonitorPhases(fs.record(session, RUN))
         expect(len(phases.frames) >= 3 * fs.FRAMES, f"{len(phases.frames)} frames of the monitor")
-        expect(phases.setup and phases.setup[0].object == "ddraw",
-               f"the monitor's set-up begins with {phases.setup[:1]}")
+        expect_wines_path(phases, session.monitors[1])
         lost = lost_call(phases)
         expect(lost.method == "IsLost", f"the monitor's frame begins with {lost}")
         lost_run = fs.record(session, RUN, {"QM_FAULT_CALL": str(lost.number)}, seconds=0)
@@ -218,5 +248,18 @@ def recorded_cases():
         raise recorded
     phases, lost, restore = recorded
     setup, without = setup_cases(phases)
-    cases = setup + frame_cases(phases) + restore_cases(lost, restore) + finalisation_cases(phases)
+    cases = (setup + frame_cases(phases) + restore_cases(lost, restore)
+             + finalisation_cases(phases) + [primary_lost_case(phases)])
     return phases, cases, without
+
+
+def primary_lost_case(phases):
+    """The primary's surface said to be lost in every frame from the one after
+    the second monitor's first, as while another program holds the display:
+    the primary draws no more, and the second monitor neither
+    (NOTHING_DRAWS)."""
+    shown = phases.frames[0][-1].number
+    lost = next(c for c in phases.primary_frame_starts if c.number > shown)
+    return MonitorCase("the primary's surface lost", f"call {lost.number}+ {lost.description}",
+                       {"QM_FAULT_CALL": f"{lost.number}+"}, [exactly(lost)], NOTHING_DRAWS,
+                       count=None)

@@ -12,6 +12,9 @@ what the monitors promise:
   once: its frames come back and it shows the scene again; a texture that
   cannot take its picture again leaves it black.
 - A call of its finalisation failing: the saver still ends.
+- The primary's surface lost in every frame (as while another program
+  holds the display): neither the primary nor the second monitor presents
+  a frame.
 Never an error box; the primary keeps drawing; a key ends the saver with
 exit code 0, without a crash, with every display object released and the
 display back in the desktop's mode; the calls that failed are those the
@@ -75,8 +78,24 @@ class MonitorRun(sweep.Run):
         if drawn:
             raise AssertionError(f"{drawn} frames of the black monitor presented")
 
+    def check_nothing_drawn(self, fault):
+        self.saver.wait_for(lambda log: len(log.injected()) >= FRAMES,
+                            "the primary's can-draw test to ask again and again")
+        drawn = (self.phases.primary_presents_after(self.log, fault),
+                 self.phases.presents_after(self.log, fault))
+        if drawn != (0, 0):
+            raise AssertionError(f"frames presented on the primary and the second monitor while "
+                                 f"the primary's surface was lost: {drawn}")
+        if self.boxes_seen():
+            raise AssertionError("an error box")
+        self.end_with_a_key()
+        self.check_aftermath()
+        return self.case.outcome
+
     def check(self):
         outcome = self.case.outcome
+        if outcome == mc.NOTHING_DRAWS:
+            return self.check_nothing_drawn(self.saver.wait_for_fault())
         # A call of finalisation is made once the key has been pressed.
         fault = self.saver.wait_for_fault() if outcome != mc.ENDS else None
         self.frames_after(fault, monitor=outcome in (mc.DRAWS, mc.SCENE_BACK))
@@ -121,7 +140,7 @@ class MonitorFaults(unittest.TestCase):
         print()
         for case, result in zip(cases, results):
             print(f"  {case}: {'FAILED' if isinstance(result, Exception) else result}")
-        for phase in ("set-up", "frame", "restore", "finalisation"):
+        for phase in ("set-up", "frame", "restore", "finalisation", "the primary's surface lost"):
             mine = [r for c, r in zip(cases, results) if c.phase == phase]
             print(f"  {phase}: {sum(not isinstance(r, Exception) for r in mine)}/{len(mine)} "
                   "cases survived")

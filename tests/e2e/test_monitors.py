@@ -3,7 +3,7 @@ primary's, and every other monitor shows the scene too, turning, drawn at
 the same moment as the primary's and filling that monitor whatever its
 size, without a pointer, hiding whatever was open there. Input over any
 monitor ends the saver as it does over the primary, and afterwards each
-monitor shows what it showed before. When another program takes the
+monitor shows what it showed before, the display in the desktop's mode. When another program takes the
 display, no monitor draws until it is given back. A monitor that goes away
 while the saver runs takes the saver's window there with it, and the others
 draw on. (On one monitor nothing of this is made: see test_fault_sweep's
@@ -107,6 +107,13 @@ class MonitorDesk:
         saver.wait_until_drawing()
         return saver, window
 
+    def assert_ends(self, saver):
+        """Exit code 0, and the display given back in the desktop's mode."""
+        self.assertEqual(saver.wait(), 0, "exit code")
+        changes = saver.display_changes()
+        self.assertTrue(changes and changes[-1] in ("restore", self.session.desktop_mode()),
+                        f"the display back in the desktop's mode; changes {changes}")
+
     def assert_one_window_over(self, saver, rect):
         over = [w for w in saver.windows() if w["rect"] == list(rect)]
         self.assertEqual(len(over), 1, f"one window over the monitor at {rect}: {saver.windows()}")
@@ -136,7 +143,7 @@ class TwoMonitors(MonitorDesk, unittest.TestCase):
                 self.assertFalse(self.session.pointer_visible(), "no pointer over the second monitor")
                 self.assertTrue(saver.keeps_running(), "moving the pointer there does not end it")
                 end()
-                self.assertEqual(saver.wait(), 0, "exit code")
+                self.assert_ends(saver)
                 self.wait_for_monitor(second, (255, 255, 255), "the white window to show again")
                 white.program.kill()
 
@@ -224,7 +231,7 @@ class ThreeMonitors(MonitorDesk, unittest.TestCase):
             self.assertEqual(scene_faults(self.monitor_shot(primary)), [], "the scene on the primary")
             self.session.point_at(last)
             self.session.click(1)
-            self.assertEqual(saver.wait(), 0, "exit code")
+            self.assert_ends(saver)
             self.wait_for_monitor(last, (255, 255, 255), "the white window to show again")
             white.program.kill()
 
@@ -245,7 +252,7 @@ class ThreeMonitors(MonitorDesk, unittest.TestCase):
                 self.assertTrue(saver.keeps_running(), "the saver runs on")
                 self.session.point_at(window["rect"])
                 self.session.key("Shift_L")
-                self.assertEqual(saver.wait(), 0, "exit code")
+                self.assert_ends(saver)
             finally:
                 left, top, right, bottom = middle
                 xrandr(self.session, "--output", "DUMMY1", "--mode", f"{right - left}x{bottom - top}",
