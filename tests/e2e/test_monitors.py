@@ -2,8 +2,15 @@
 primary's, and every other monitor shows the scene too, turning, drawn at
 the same moment as the primary's and filling that monitor whatever its
 size, without a pointer, hiding whatever was open there. Input over any
-monitor ends the saver as it does over the primary, and afterwards each
-monitor shows what it showed before, the display in the desktop's mode. When another program takes the
+monitor ends the saver as it does over the primary (a plain Tab does not),
+and afterwards each monitor shows what it showed before, the display in the
+desktop's mode.
+
+Under Wine the pointer stays on the primary monitor while a program holds
+it in exclusive full screen (Wine confines it there; moved further, it
+stops at the edge), so X input cannot reach the saver's windows over the
+other monitors: a press there is what Windows gives the window at that
+point, posted by another program (thief.exe press). When another program takes the
 display, no monitor draws until it is given back. A monitor that goes away
 while the saver runs takes the saver's window there with it, and the others
 draw on. (On one monitor nothing of this is made: see test_fault_sweep's
@@ -101,6 +108,16 @@ class MonitorDesk:
         self.wait_for_monitor(rect, (255, 255, 255), "another program's white window there")
         return white
 
+    def press(self, rect, what):
+        """Presses `what` (a button or key, see thief.exe) over the middle of
+        the monitor at `rect`; returns the class of the window pressed."""
+        left, top, right, bottom = rect
+        presser = ds.Helper(self.session, ds.thief_path(),
+                            f"press {(left + right) // 2} {(top + bottom) // 2} {what}")
+        presser.wait_for("pressed")
+        self.assertEqual(presser.program.wait(), 0, f"thief: {presser.lines()}")
+        return next(line for line in presser.lines() if line.startswith("pressed ")).split()[-1]
+
     def start_saver(self):
         saver = self.session.saver("/s")
         window = saver.wait_for_full_screen_window()
@@ -123,8 +140,8 @@ class TwoMonitors(MonitorDesk, unittest.TestCase):
 
     def test_the_second_monitor_shows_the_scene_and_ends_the_saver_like_the_first(self):
         primary, second = self.session.monitors
-        endings = [("a click over the second monitor", lambda: self.session.click(1)),
-                   ("a key with the pointer there", lambda: self.session.key("Shift_L"))]
+        endings = [("the right button over the second monitor", "right"),
+                   ("a key over the second monitor", "shift")]
         for first, (name, end) in zip((True, False), endings):
             with self.subTest(name), self.session.case():
                 white = self.show_white_window_on(second)
@@ -139,10 +156,15 @@ class TwoMonitors(MonitorDesk, unittest.TestCase):
                     self.assert_turns(second, before)
                     self.assert_no_monitor_draws_while_another_program_holds_the_display(saver)
 
+                # Wine keeps the pointer on the primary: none shows.
                 self.session.point_at(second)
                 self.assertFalse(self.session.pointer_visible(), "no pointer over the second monitor")
                 self.assertTrue(saver.keeps_running(), "moving the pointer there does not end it")
-                end()
+                if first:
+                    self.press(second, "tab")
+                    self.assertTrue(saver.keeps_running(), "a plain Tab there does not end it")
+                self.assertEqual(self.press(second, end), "QuellmoorMonitorCover",
+                                 "the saver's window over the second monitor pressed")
                 self.assert_ends(saver)
                 self.wait_for_monitor(second, (255, 255, 255), "the white window to show again")
                 white.program.kill()
@@ -180,7 +202,8 @@ class TwoMonitors(MonitorDesk, unittest.TestCase):
                                                if line.startswith("passes ")), None)
                                  or (saver.finished() and ["ended"]),
                                  START_TIMEOUT, "pinnedclock.exe to count its passes")
-            lines = saver.output_lines()
+            lines = [line for line in saver.output_lines()
+                     if line.startswith(("selftest ", "passes "))]
             self.assertIn("selftest reads 1", lines, "one read through the pinned clock, counted")
             counts = dict(zip(counted[::2], (int(n) for n in counted[1::2])))
             self.assertEqual(counts.get("monitors"), 1, f"the second monitor drew each pass: {lines}")
@@ -229,8 +252,8 @@ class ThreeMonitors(MonitorDesk, unittest.TestCase):
                 self.wait_for_scene_on(rect, f"the scene filling the monitor at {rect}")
                 self.assert_one_window_over(saver, rect)
             self.assertEqual(scene_faults(self.monitor_shot(primary)), [], "the scene on the primary")
-            self.session.point_at(last)
-            self.session.click(1)
+            self.assertEqual(self.press(last, "left"), "QuellmoorMonitorCover",
+                             "the saver's window over the last monitor clicked")
             self.assert_ends(saver)
             self.wait_for_monitor(last, (255, 255, 255), "the white window to show again")
             white.program.kill()
