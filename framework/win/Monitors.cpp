@@ -25,14 +25,11 @@ TMonitorDriver DriverOf(const std::vector<TListedDriver>& listed, HMONITOR monit
   return TMonitorDriver{true, own->guid};
 }
 
-// Whether a monitor is still where the cover lies. It is looked for by its
-// place: the handles of the monitors left may change when one goes (Wine
-// numbers them in order).
+// Whether the monitor under a cover is still where it was covered.
 bool StillThere(const TMonitorCovers::TCover& cover) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  const HMONITOR monitor = MonitorFromRect(&cover.rect, MONITOR_DEFAULTTONULL);
-  return monitor && GetMonitorInfoW(monitor, &info) && EqualRect(&info.rcMonitor, &cover.rect);
+  return GetMonitorInfoW(cover.monitor, &info) && EqualRect(&info.rcMonitor, &cover.rect);
 }
 
 }  // namespace

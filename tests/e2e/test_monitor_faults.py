@@ -63,10 +63,15 @@ class MonitorRun(sweep.Run):
         """Waits for frames of the primary and, with `monitor`, of the second
         monitor after the fault."""
         log = self.log
-        self.saver.wait_for(lambda _: self.phases.primary_presents_after(log, fault) >= FRAMES,
+
+        def drawn(count):
+            if self.boxes_seen():
+                raise AssertionError(f"an error box: {self.program.message_boxes()}")
+            return count(log, fault) >= FRAMES
+        self.saver.wait_for(lambda _: drawn(self.phases.primary_presents_after),
                             "the primary's frames going on")
         if monitor:
-            self.saver.wait_for(lambda _: self.phases.presents_after(log, fault) >= FRAMES,
+            self.saver.wait_for(lambda _: drawn(self.phases.presents_after),
                                 "the second monitor's frames going on")
 
     def check_covered(self, fault):
