@@ -125,8 +125,13 @@ class MonitorDesk:
         return saver, window
 
     def assert_ends(self, saver):
-        """Exit code 0, and the display given back in the desktop's mode."""
+        """Exit code 0, no display mode asked of DirectDraw but the primary's
+        16 bits (no other monitor's mode is changed), and the display given
+        back in the desktop's mode."""
         self.assertEqual(saver.wait(), 0, "exit code")
+        width, height = self.session.size
+        self.assertEqual(set(saver.display_modes_set()), {(width, height, 16)},
+                         "the display modes asked of DirectDraw")
         changes = saver.display_changes()
         self.assertTrue(changes and changes[-1] in ("restore", self.session.desktop_mode()),
                         f"the display back in the desktop's mode; changes {changes}")
