@@ -25,10 +25,10 @@ but in one more case: the primary's surface lost in every frame, which
 leaves no frame to the primary and none to the second monitor.
 """
 
-import dataclasses
 import re
 
 import fault_support as fs
+from fault_cases import Case, exactly
 from fault_rules import RUN
 
 COVERED, DRAWS, SCENE_BACK, ENDS = "black", "drawing", "the scene back", "ending"
@@ -65,27 +65,12 @@ SETUP = {
 }
 
 
-@dataclasses.dataclass(eq=False)
-class MonitorCase:
-    """One run: in `phase`, the call(s) named fail as `fault` says, and the
-    second monitor shows `outcome`. `named` and `count` as in
-    fault_cases.Case, whose checks test_fault_sweep.Run makes."""
-
-    phase: str
-    what: str
-    fault: dict
-    named: list
-    outcome: str
-    count: int | None = 1
-    mode: str = RUN
-    tried: object = None
-
-    def __repr__(self):
-        return f"the second monitor, {self.phase}: {self.what}"
-
-
-def exactly(call):
-    return call.number, re.compile(re.escape(call.description))
+def monitor_case(phase, what, fault, named, outcome, count=1):
+    """A case of the sweep (fault_cases.Case, whose checks test_fault_sweep.Run
+    makes) in `phase` of the second monitor's device, or "the primary's
+    surface lost"; the second monitor must show `outcome`."""
+    return Case(RUN, f"two monitors, {phase}", None, what, fault, named, count=count,
+                outcome=outcome)
 
 
 class MonitorPhases:
@@ -143,7 +128,7 @@ def setup_cases(phases):
         if outcome is None:
             without.append(f"{call}: no rule says what its failure leads to")
             continue
-        cases.append(MonitorCase("set-up", f"call {call.number} {call.description}",
+        cases.append(monitor_case("set-up", f"call {call.number} {call.description}",
                                  {"QM_FAULT_CALL": str(call.number)}, [exactly(call)], outcome))
     return cases, without
 
@@ -160,7 +145,7 @@ def frame_cases(phases):
             if (call.description, k) in seen:
                 continue
             seen.add((call.description, k))
-            cases.append(MonitorCase("frame", f"call {call.number} {call.description}"
+            cases.append(monitor_case("frame", f"call {call.number} {call.description}"
                                      + (f" (its {k}. time in the frame)" if k > 1 else ""),
                                      {"QM_FAULT_CALL": str(call.number)}, [exactly(call)],
                                      SCENE_BACK))
@@ -178,11 +163,11 @@ def restore_cases(lost, restore):
     otherwise than by a loss."""
     cases = []
     for call in restore:
-        cases.append(MonitorCase("restore", f"call {call.number} {call.description}",
+        cases.append(monitor_case("restore", f"call {call.number} {call.description}",
                                  {"QM_FAULT_CALL": f"{lost.number},{call.number}"},
                                  [exactly(lost), exactly(call)], SCENE_BACK, count=2))
         if call.kind == "Surface(texture) Lock":
-            cases.append(MonitorCase(
+            cases.append(monitor_case(
                 "restore", f"call {call.number} {call.description} = DDERR_GENERIC",
                 {"QM_FAULT_CALL": f"{lost.number},{call.number}=DDERR_GENERIC"},
                 [exactly(lost), exactly(call)], COVERED, count=2))
@@ -191,7 +176,7 @@ def restore_cases(lost, restore):
 
 def finalisation_cases(phases):
     """Found by description: the number depends on how many frames ran."""
-    return [MonitorCase("finalisation", call.description, {"QM_FAULT_MATCH": call.description},
+    return [monitor_case("finalisation", call.description, {"QM_FAULT_MATCH": call.description},
                         [(None, re.compile(re.escape(call.description)))], ENDS)
             for call in phases.finalisation]
 
@@ -260,6 +245,6 @@ def primary_lost_case(phases):
     (NOTHING_DRAWS)."""
     shown = phases.frames[0][-1].number
     lost = next(c for c in phases.primary_frame_starts if c.number > shown)
-    return MonitorCase("the primary's surface lost", f"call {lost.number}+ {lost.description}",
+    return monitor_case("the primary's surface lost", f"call {lost.number}+ {lost.description}",
                        {"QM_FAULT_CALL": f"{lost.number}+"}, [exactly(lost)], NOTHING_DRAWS,
                        count=None)

@@ -106,7 +106,7 @@ class MonitorRun(sweep.Run):
         self.frames_after(fault, monitor=outcome in (mc.DRAWS, mc.SCENE_BACK))
         if outcome == mc.COVERED:
             self.check_covered(fault)
-        if (self.case.phase == "frame" and fault.method == "IsLost"
+        if (self.case.phase.endswith("frame") and fault.method == "IsLost"
                 and not any(c.method == "RestoreAllSurfaces" and c.ok
                             and c.object in self.phases.objects for c in self.log.after(fault))):
             raise AssertionError("the monitor's surface reported lost was not restored")
@@ -146,7 +146,7 @@ class MonitorFaults(unittest.TestCase):
         for case, result in zip(cases, results):
             print(f"  {case}: {'FAILED' if isinstance(result, Exception) else result}")
         for phase in ("set-up", "frame", "restore", "finalisation", "the primary's surface lost"):
-            mine = [r for c, r in zip(cases, results) if c.phase == phase]
+            mine = [r for c, r in zip(cases, results) if c.phase == f"two monitors, {phase}"]
             print(f"  {phase}: {sum(not isinstance(r, Exception) for r in mine)}/{len(mine)} "
                   "cases survived")
         print(f"{len(cases) - len(problems)}/{len(cases)} cases survived "

@@ -54,7 +54,7 @@
 
 #include "app/Main.h"
 #include "app/Program.h"
-#include "heapwatch/ImportSlots.h"
+#include "imports/ImportSlots.h"
 #include "framework/core/CommandLine.h"
 #include "framework/win/Application.h"
 #include "framework/win/Win32Text.h"

@@ -32,7 +32,7 @@
 #include "app/Program.h"
 #include "framework/core/CommandLine.h"
 #include "framework/win/Win32Text.h"
-#include "heapwatch/ImportSlots.h"
+#include "imports/ImportSlots.h"
 
 namespace {
 

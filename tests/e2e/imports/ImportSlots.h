@@ -1,6 +1,7 @@
-// The import slots of a test program's own executable: pointing one at a
-// function of the test program's is how heapwatch.exe counts the
-// allocators and pinnedclock.exe holds the clock. Not part of the product.
+// The import slots of the executable a test helper runs in: pointing one
+// at a function of the helper's is how heapwatch.exe counts the
+// allocators, pinnedclock.exe holds the clock and the fault DLL leaves the
+// display configuration unread. Not part of the product.
 #pragma once
 
 #include <windows.h>
