@@ -55,8 +55,9 @@ Printed: each run's figures, then the medians over the counted rounds and
 their ratios, saver / plain, for both the first-frame time (lower is better,
 1.00 is par) and the frame rate (higher is better, 1.00 is par), and the
 median of the rounds' own ratios (each compares the two under the same
-load); for the desks, the median frame rate of each monitor and its ratio
-to the saver's on one monitor of the same kind of server. The machine's
+load); for the desks, the median frame rate of each monitor, its ratio to
+the saver's on one monitor of the same kind of server, and the median of
+the rounds' own ratios. The machine's
 load average is printed before and after: other programs running meanwhile
 make the figures noisy.
 
@@ -254,11 +255,18 @@ def main():
     if desk_runs:
         print(f"desks of {SCREEN[0]}x{SCREEN[1]} monitors (Xorg's dummy driver), medians of "
               f"{args.rounds} rounds, frames a second reaching each monitor:")
-        alone = statistics.median(r[0] for r in desk_runs.get(("saver", 1), [[0]]))
+        ones = [r[0] for r in desk_runs.get(("saver", 1), [])]
+        alone = statistics.median(ones) if ones else 0
         for (name, n), runs in desk_runs.items():
             each = [statistics.median(r[i] for r in runs) for i in range(n)]
-            share = "" if not alone else "   of the saver on one: " + " ".join(
-                f"{f / alone:.2f}" for f in each)
+            share = ""
+            if alone:
+                # Each round's monitors against the saver on one in that round.
+                rounds = [statistics.median(r[i] / one for r, one in zip(runs, ones))
+                          for i in range(n)]
+                share = ("   of the saver on one: " + " ".join(f"{f / alone:.2f}" for f in each)
+                         + " (median of the rounds' ratios " + " ".join(f"{f:.2f}" for f in rounds)
+                         + ")")
             print(f"  {name:<6} on {n} monitor{'s' if n > 1 else ' '}: "
                   + " ".join(f"{f:7.1f}" for f in each) + share)
     print(f"load average {load()}")

@@ -70,6 +70,9 @@ void TMonitors::Prepare() {
   if (!opened_) Open();
   for (auto device = devices_.begin(); device != devices_.end();)
     device = device->Failed() ? Drop(device) : std::next(device);
+  // Each look costs Wine a call to its server (about a tenth of a
+  // millisecond), so the monitors are looked for every few passes only.
+  if (++passes_ % kPassesBetweenLooks != 0) return;
   for (std::size_t i = 0; i < covers_.Covers().size();) {
     const TMonitorCovers::TCover& cover = covers_.Covers()[i];
     if (StillThere(cover)) {

@@ -44,9 +44,9 @@ class TMonitors {
     covers_.Cover(form, std::forward<TOnKey>(onKey), std::forward<TOnButton>(onButton));
   }
   // Before the other monitors draw a pass, after the primary's frame: the
-  // first time, each cover gets its device; then a monitor gone since the
-  // last pass takes its device and cover with it, and a device that failed
-  // goes and leaves its cover.
+  // first time, each cover gets its device; a device that failed goes and
+  // leaves its cover; and every kPassesBetweenLooks passes, a monitor gone
+  // takes its device and cover with it.
   void Prepare();
   // Every device goes, then every cover.
   void Close();
@@ -65,6 +65,8 @@ class TMonitors {
   const TMonitorEvent& onInitialize_;
   TMonitorCovers covers_;
   std::list<TMonitorDevice> devices_;
+  static constexpr unsigned kPassesBetweenLooks = 16;
+  unsigned passes_ = 0;
   bool opened_ = false;
 };
 
