@@ -1,18 +1,20 @@
 # What quellmoor-wayland is built from: wayland-client, wayland-egl, EGL,
-# GLES 2 and xkbcommon through pkg-config, wayland-scanner, and the
-# protocols' XML of wayland-protocols. Sets QM_WAYLAND_MISSING to the
+# GLES 2, xkbcommon and libsystemd (sd-bus) through pkg-config,
+# wayland-scanner, the protocols' XML of wayland-protocols, and KDE's idle
+# protocol's of plasma-wayland-protocols. Sets QM_WAYLAND_MISSING to the
 # Debian packages of what was not found (empty when everything was), and
-# QM_WAYLAND_SCANNER and QM_WAYLAND_PROTOCOLS_DIR.
+# QM_WAYLAND_SCANNER, QM_WAYLAND_PROTOCOLS_DIR and QM_PLASMA_PROTOCOLS_DIR.
 function(quellmoor_find_wayland_files)
   set(missing)
   find_package(PkgConfig QUIET)
   if(NOT PKG_CONFIG_FOUND)
     set(QM_WAYLAND_MISSING pkgconf libwayland-dev libwayland-bin wayland-protocols libegl-dev
-        libgles-dev libxkbcommon-dev PARENT_SCOPE)
+        libgles-dev libxkbcommon-dev libsystemd-dev plasma-wayland-protocols PARENT_SCOPE)
     return()
   endif()
   foreach(module_package wayland-client:libwayland-dev wayland-egl:libwayland-dev
                          egl:libegl-dev glesv2:libgles-dev xkbcommon:libxkbcommon-dev
+                         libsystemd:libsystemd-dev
                          wayland-protocols:wayland-protocols)
     string(REPLACE ":" ";" pair ${module_package})
     list(GET pair 0 module)
@@ -38,8 +40,14 @@ function(quellmoor_find_wayland_files)
       endif()
     endforeach()
   endif()
+  # plasma-wayland-protocols has no pkg-config file, only CMake's.
+  find_package(PlasmaWaylandProtocols QUIET)
+  if(NOT PlasmaWaylandProtocols_FOUND OR NOT EXISTS ${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml)
+    list(APPEND missing plasma-wayland-protocols)
+  endif()
   list(REMOVE_DUPLICATES missing)
   set(QM_WAYLAND_MISSING ${missing} PARENT_SCOPE)
   set(QM_WAYLAND_SCANNER ${QM_WAYLAND_SCANNER} PARENT_SCOPE)
   set(QM_WAYLAND_PROTOCOLS_DIR ${protocols} PARENT_SCOPE)
+  set(QM_PLASMA_PROTOCOLS_DIR ${PLASMA_WAYLAND_PROTOCOLS_DIR} PARENT_SCOPE)
 endfunction()

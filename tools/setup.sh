@@ -43,14 +43,39 @@ packages=(
   # page read with man; the daemon's user made and removed (passwd).
   xscreensaver xscreensaver-gl man-db passwd
   # quellmoor-wayland: wayland-client and wayland-scanner, the protocols'
-  # XML, EGL and GLES 2, xkbcommon for its keys, pkg-config to find them,
-  # and Mesa's EGL for Wayland; its tests' compositors (a headless sway, and
-  # cage, which starts Xwayland, for the path without layer-shell) and the
+  # XML (KDE's idle protocol's too), EGL and GLES 2, xkbcommon for its keys,
+  # sd-bus for GNOME's idle monitor, pkg-config to find them, and Mesa's EGL
+  # for Wayland; its tests' compositors (a headless sway, and cage, which
+  # starts Xwayland, and Weston for the path without layer-shell) and the
   # tools that photograph and drive them, lock and idle.
-  libwayland-dev libwayland-bin wayland-protocols libegl-dev libgles-dev libxkbcommon-dev
-  pkgconf libegl-mesa0
-  sway cage xwayland grim wtype swaylock swayidle wayland-utils
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libegl-dev
+  libgles-dev libxkbcommon-dev libsystemd-dev pkgconf libegl-mesa0
+  sway cage xwayland grim wtype swaylock swayidle wayland-utils weston
+  # GNOME's compositor headless, on a session bus of the tests' own, with
+  # PipeWire and GStreamer's pipewiresrc for its ScreenCast pictures, and
+  # gnome-session (on a private system bus) for its idle inhibitors.
+  mutter dbus-daemon pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gnome-session-bin
+  # The lock test types its user's password into swaylock, whose PAM
+  # service includes login's (no longer essential on Debian 13).
+  login
 )
+# The fuzz targets (tests/fuzz): clang with its libFuzzer and sanitizer
+# runtimes. CI fuzzes on Debian 13 only, with its newer clang (19), so that
+# the other release's run stays as short as it was.
+if grep -qx 'VERSION_ID="13"' /etc/os-release 2>/dev/null; then
+  packages+=(clang libclang-rt-dev)
+fi
+
+# What only some releases' archives hold, by /etc/os-release's
+# VERSION_CODENAME: labwc, and wlr-randr to place its headless outputs, are
+# in Debian 13's and later ones', not in Debian 12's (bookworm), where the
+# tests that need them skip.
+codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+case "$codename" in
+  bookworm) ;;
+  *) packages+=(labwc wlr-randr) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "wayland/Egl.h"
 
+#include <GLES2/gl2.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +16,16 @@ namespace {
 EGLint Attribute(EGLDisplay display, EGLConfig config, EGLint attribute) {
   EGLint value = 0;
   return eglGetConfigAttrib(display, config, attribute, &value) ? value : 0;
+}
+
+// The least of GL's largest renderbuffer and viewport sides in the
+// current context; `otherwise` where GL tells none.
+std::uint32_t ReadMaxSide(std::uint32_t otherwise) {
+  GLint renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  const GLint side = std::min({renderbuffer, viewport[0], viewport[1]});
+  return side > 0 ? static_cast<std::uint32_t>(side) : otherwise;
 }
 
 }  // namespace
@@ -93,6 +106,7 @@ TEgl::TEgl(wl_display* display) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
     try {
       framework::TGLES2Device device;
+      maxSide_ = ReadMaxSide(maxSide_);
     } catch (const framework::EGLES2Error& e) {
       eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       eglDestroyContext(display_, context);

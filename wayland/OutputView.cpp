@@ -1,13 +1,14 @@
 #include "wayland/OutputView.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "framework/gles2/GLES2Texture.h"
 #include "framework/posix/Clock.h"
 #include "scene/Frame.h"
 #include "scene/SceneSetup.h"
+#include "wayland/BufferSize.h"
+#include "wayland/WaylandLog.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -54,10 +55,12 @@ struct TOutputViewEvents {
     TOutputView& view = Of(data);
     view.enteredOutput_ = view.client_.OutputOf(output);
     view.resize_ = true;
+    view.BackToItsOutput();
   }
   static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
     Of(data).frameCallback_ = nullptr;
+    Of(data).FrameShown();
   }
 };
 
@@ -116,8 +119,9 @@ TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,
                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(layerSurface_, -1);
+    // The keyboard only once it is seen (FrameShown).
     zwlr_layer_surface_v1_set_keyboard_interactivity(
-        layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   } else {
     xdgSurface_ = xdg_wm_base_get_xdg_surface(client.WmBase(), surface_);
     xdg_surface_add_listener(xdgSurface_, &XdgSurfaceListener, this);
@@ -125,7 +129,10 @@ TOutputView::TOutputView(TWaylandClient& client, const TEgl& egl,
     xdg_toplevel_add_listener(toplevel_, &ToplevelListener, this);
     xdg_toplevel_set_title(toplevel_, "Quellmoor");
     xdg_toplevel_set_app_id(toplevel_, "quellmoor");
-    if (role == TRole::FullScreen) xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    // On its own output; the compositor chooses where none is given.
+    if (role == TRole::FullScreen) {
+      xdg_toplevel_set_fullscreen(toplevel_, output ? output->output : nullptr);
+    }
   }
   // No buffer yet: the compositor answers with the surface's size.
   wl_surface_commit(surface_);
@@ -153,6 +160,15 @@ TOutputView::~TOutputView() {
   wl_surface_destroy(surface_);
 }
 
+void TOutputView::BackToItsOutput() {
+  // Mutter moves full-screen toplevels to its first monitor when monitors
+  // come or go. Asked once for each move: a compositor that keeps it
+  // elsewhere sends no new enter.
+  if (role_ == TRole::FullScreen && output_ && enteredOutput_ != output_) {
+    xdg_toplevel_set_fullscreen(toplevel_, output_->output);
+  }
+}
+
 void TOutputView::Configure(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) {
     // A layer surface anchored to all edges is given its output's size;
@@ -168,25 +184,34 @@ void TOutputView::Configure(std::int32_t width, std::int32_t height) {
   }
 }
 
-double TOutputView::Scale() const {
-  if (fractional_ && preferredScale120_ > 0) return preferredScale120_ / 120.0;
+std::uint64_t TOutputView::Scale() const {
+  if (fractional_ && preferredScale120_ > 0) return preferredScale120_;
   const TOutput* output = role_ == TRole::Layer ? output_ : enteredOutput_;
-  return output ? output->scale : 1;
+  return output ? std::uint64_t(std::max(output->scale, 1)) * 120 : 120;
 }
 
 void TOutputView::ApplySize() {
   resize_ = false;
-  const double scale = Scale();
+  const std::uint64_t scale = Scale();
+  const bool viewport = viewport_ || client_.Viewporter();
+  const TBufferSize size = BufferSizeFor(width_, height_, scale, viewport, egl_.MaxSide());
+  if (size.clamped) {
+    // Said once in a run, whichever surface and however often.
+    static bool said = false;
+    SayOnce(said, ClampedLine(width_, height_, scale, size, viewport, egl_.MaxSide()));
+    if (!viewport_ && viewport) {
+      // Held back: the compositor scales the buffer up to the surface.
+      viewport_ = wp_viewporter_get_viewport(client_.Viewporter(), surface_);
+      wl_surface_set_buffer_scale(surface_, 1);
+    }
+  }
+  bufferWidth_ = size.width;
+  bufferHeight_ = size.height;
   if (viewport_) {
     // The buffer in the output's pixels, shown at the surface's size.
-    bufferWidth_ = static_cast<std::uint32_t>(std::lround(width_ * scale));
-    bufferHeight_ = static_cast<std::uint32_t>(std::lround(height_ * scale));
     wp_viewport_set_destination(viewport_, width_, height_);
   } else {
-    const auto factor = static_cast<std::int32_t>(scale);
-    bufferWidth_ = static_cast<std::uint32_t>(width_ * factor);
-    bufferHeight_ = static_cast<std::uint32_t>(height_ * factor);
-    wl_surface_set_buffer_scale(surface_, factor);
+    wl_surface_set_buffer_scale(surface_, size.bufferScale);
   }
   if (!eglWindow_) {
     MakeDisplay();
@@ -254,6 +279,18 @@ void TOutputView::DrawIfDue(TClock::time_point now) {
   lastFrame_ = TClock::now();
 }
 
+void TOutputView::FrameShown() {
+  if (shown_) return;
+  shown_ = true;
+  if (!layerSurface_) return;
+  // A commit of its own, not the next frame's: that may be a long --delay
+  // away.
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      layerSurface_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  wl_surface_commit(surface_);
+  askedForKeyboard_ = true;
+}
+
 void TOutputView::Flip() {
   // Asked for before the swap, which commits: the compositor calls back
   // when this frame is shown and another is worth drawing, and never while
@@ -261,7 +298,7 @@ void TOutputView::Flip() {
   frameCallback_ = wl_surface_frame(surface_);
   wl_callback_add_listener(frameCallback_, &FrameListener, this);
   egl_.Swap(eglSurface_, static_cast<int>(bufferWidth_), static_cast<int>(bufferHeight_));
-  ++frames_;
+  if (frames_++ == 0) firstFrame_ = TClock::now();
 }
 
 }  // namespace wayland

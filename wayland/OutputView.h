@@ -11,10 +11,13 @@
 // scale (Configure, ApplySize), and the one place where a frame is asked
 // for (Flip) and drawn (DrawIfDue).
 //
-// Does: cover its output (anchored to all edges, exclusive zone -1) and
-// take the keyboard exclusively, on the overlay layer; draw a buffer of the
-// output's real pixels (the fractional scale through a viewport where the
-// compositor offers both, the output's integer scale otherwise); draw only
+// Does: cover its output (anchored to all edges, exclusive zone -1) on the
+// overlay layer, and ask for the keyboard there (exclusively) only once
+// the compositor has shown it, so that a surface the compositor keeps out
+// of sight (under a session lock) never takes a key; ask for full screen
+// on its own output, as a toplevel; draw a buffer of the output's real
+// pixels (the fractional scale through a viewport where the compositor
+// offers both, the output's integer scale otherwise); draw only
 // when the compositor's frame callback has come and the frame budget has
 // passed since the last frame ended (the hack's -delay after its frame),
 // so that a surface nobody sees (an output turned off, a surface covered)
@@ -50,7 +53,7 @@ namespace wayland {
 
 enum class TRole {
   Layer,       // the overlay layer of one output
-  FullScreen,  // an xdg toplevel set full screen, where there is no layer-shell
+  FullScreen,  // an xdg toplevel set full screen on an output, where there is no layer-shell
   Window,      // an xdg toplevel of 1280x720
 };
 
@@ -58,7 +61,8 @@ using TClock = std::chrono::steady_clock;
 
 class TOutputView final : public scene::TFrameDisplay, public framework::TTextureHost {
  public:
-  // `output`: the output of a Layer view, none for the others.
+  // `output`: the output of a Layer or FullScreen view (none for a
+  // FullScreen view where the compositor chooses it), none for a Window.
   TOutputView(TWaylandClient& client, const TEgl& egl, const framework::TScenePictures& pictures,
               TRole role, TOutput* output, unsigned delayMicroseconds);
   ~TOutputView() override;
@@ -70,8 +74,12 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // The compositor closed it: a layer surface whose output went, or a
   // toplevel's close.
   bool Closed() const { return closed_; }
-  // It has presented a frame.
-  bool Shown() const { return frames_ > 0; }
+  // When it presented its first frame; none before.
+  std::optional<TClock::time_point> FirstFrame() const { return firstFrame_; }
+  // The compositor has shown it: a frame callback came after a frame.
+  bool Shown() const { return shown_; }
+  // It has asked for the keyboard (on the overlay layer, once shown).
+  bool AskedForKeyboard() const { return askedForKeyboard_; }
   // An output's integer scale changed.
   void ScaleChanged() { resize_ = true; }
 
@@ -106,8 +114,14 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   // or its size changed, with the scene's surface set-up run again.
   void ApplySize();
   void MakeDisplay();
+  // A full-screen toplevel the compositor moved off its output is asked
+  // back there.
+  void BackToItsOutput();
   void InitializeSurface();
-  double Scale() const;
+  // The scale asked for, in 120ths.
+  std::uint64_t Scale() const;
+  // A frame callback came: the first one shows the surface is seen.
+  void FrameShown();
 
   static const wl_surface_listener SurfaceListener;
   static const wl_callback_listener FrameListener;
@@ -136,6 +150,8 @@ class TOutputView final : public scene::TFrameDisplay, public framework::TTextur
   std::uint32_t bufferWidth_ = 0, bufferHeight_ = 0;
   TClock::time_point lastFrame_{};
   std::uint64_t frames_ = 0;
+  std::optional<TClock::time_point> firstFrame_;
+  bool shown_ = false, askedForKeyboard_ = false;
 
   wl_egl_window* eglWindow_ = nullptr;
   EGLSurface eglSurface_ = EGL_NO_SURFACE;

@@ -14,11 +14,14 @@ TSaver::TSaver(TWaylandClient& client, const TEgl& egl, const framework::TSceneP
       role_(window ? TRole::Window : client.LayerShell() ? TRole::Layer : TRole::FullScreen),
       delay_(delayMicroseconds),
       outputEventsSeen_(client.OutputEvents()) {
-  if (role_ == TRole::Layer) {
+  if (role_ != TRole::Window) {
     for (auto& [name, output] : client.Outputs()) {
       if (output->done) OutputAdded(*output);
     }
-  } else {
+  }
+  // A window, or a toplevel on the output the compositor gives where it
+  // has told of none.
+  if (views_.empty() && role_ != TRole::Layer) {
     views_.push_back(std::make_unique<TOutputView>(client, egl, pictures, role_, nullptr, delay_));
   }
   client.SetHidePointer(role_ != TRole::Window);
@@ -35,7 +38,7 @@ TSaver::~TSaver() {
 }
 
 void TSaver::OutputAdded(TOutput& output) {
-  if (role_ != TRole::Layer) return;
+  if (role_ == TRole::Window) return;
   views_.push_back(std::make_unique<TOutputView>(client_, egl_, pictures_, role_, &output, delay_));
 }
 
@@ -43,7 +46,7 @@ void TSaver::OutputRemoved(TOutput& output) {
   // Its surface goes with it; the others draw on.
   std::erase_if(views_, [&](const auto& view) {
     if (view->Output() != &output) return false;
-    focused_.erase(view->Surface());
+    keyboard_.Removed(view->Surface());
     return true;
   });
 }
@@ -56,22 +59,44 @@ void TSaver::DrawDue(TClock::time_point now) {
   std::erase_if(views_, [&](const auto& view) {
     if (!view->Closed()) return false;
     if (role_ != TRole::Layer) end_ = TEnd::Closed;
-    focused_.erase(view->Surface());
+    keyboard_.Removed(view->Surface());
     return true;
   });
   for (const auto& view : views_) view->DrawIfDue(now);
-  // On the overlay layer the keyboard comes with the first frame: a
-  // saver shown while another program holds it (a lock) never gets it.
-  if (role_ == TRole::Layer && !checkedFirstFocus_ && !views_.empty() &&
-      std::all_of(views_.begin(), views_.end(), [](const auto& view) { return view->Shown(); })) {
-    checkedFirstFocus_ = true;
-    CheckKeyboard();
-  }
+  CheckShown(now);
   outputEventsSeen_ = client_.OutputEvents();
 }
 
+void TSaver::CheckShown(TClock::time_point now) {
+  if (!shown_) {
+    shown_ = std::any_of(views_.begin(), views_.end(),
+                         [](const auto& view) { return view->Shown(); });
+    const auto due = ShownDue();
+    if (due && now >= *due && end_ == TEnd::Running) end_ = TEnd::NotShown;
+  }
+  // Another program holding the keyboard (a lock) keeps it from coming.
+  if (!checkedFirstAsk_ && std::any_of(views_.begin(), views_.end(), [](const auto& view) {
+        return view->AskedForKeyboard();
+      })) {
+    checkedFirstAsk_ = true;
+    CheckKeyboard();
+  }
+}
+
+std::optional<TClock::time_point> TSaver::ShownDue() const {
+  // A window is only tried: out of sight on another workspace, it waits.
+  if (role_ == TRole::Window || shown_) return std::nullopt;
+  std::optional<TClock::time_point> first;
+  for (const auto& view : views_) {
+    const auto frame = view->FirstFrame();
+    if (frame && (!first || *frame < *first)) first = frame;
+  }
+  if (!first) return std::nullopt;
+  return *first + NotShownSeconds;
+}
+
 std::optional<TClock::time_point> TSaver::NextDue() const {
-  std::optional<TClock::time_point> next;
+  std::optional<TClock::time_point> next = ShownDue();
   for (const auto& view : views_) {
     const auto due = view->NextDue();
     if (due && (!next || *due < *next)) next = due;
@@ -103,15 +128,11 @@ void TSaver::ButtonPressed(std::uint32_t button) {
 }
 
 void TSaver::KeyboardEntered(wl_surface* surface) {
-  if (!Ours(surface)) return;
-  focused_.insert(surface);
-  if (left_.count(surface)) reentered_ = true;
+  if (Ours(surface)) keyboard_.Entered(surface);
 }
 
 void TSaver::KeyboardLeft(wl_surface* surface) {
-  focused_.erase(surface);
-  left_.insert(surface);
-  leftWithOutputs_ = leftWithOutputs_ || client_.OutputEvents() != outputEventsSeen_;
+  keyboard_.Left(surface, client_.OutputEvents() != outputEventsSeen_);
   CheckKeyboard();
 }
 
@@ -126,12 +147,9 @@ void TSaver::Synced(void* data, wl_callback* callback, std::uint32_t) {
   TSaver& self = *static_cast<TSaver*>(data);
   wl_callback_destroy(callback);
   self.sync_ = nullptr;
-  // Without a keyboard on the seat nobody else has it either.
-  const bool elsewhere = self.focused_.empty() && self.client_.HasKeyboard();
-  const bool takenAndBack = self.reentered_ && !self.leftWithOutputs_;
-  if ((elsewhere || takenAndBack) && self.end_ == TEnd::Running) self.end_ = TEnd::KeyboardLost;
-  self.left_.clear();
-  self.reentered_ = self.leftWithOutputs_ = false;
+  if (self.keyboard_.Synced(self.client_.HasKeyboard()) && self.end_ == TEnd::Running) {
+    self.end_ = TEnd::KeyboardLost;
+  }
 }
 
 }  // namespace wayland

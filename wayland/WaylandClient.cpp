@@ -1,17 +1,21 @@
 #include "wayland/WaylandClient.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "fractional-scale-v1-client-protocol.h"
-#include "framework/core/NumberText.h"
+#include "idle-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "wayland/AnswerDeadline.h"
+#include "wayland/Connection.h"
+#include "wayland/WaylandLog.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -30,33 +34,39 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface
 void Ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener WmBaseListener = {.ping = Ping};
 
+// Whether a keymap of `size` bytes lies within its file: mapped past the
+// file's end, its reading would fault (SIGBUS). One that does not is
+// refused in one line, once.
+bool KeymapFits(int fd, std::uint32_t size) {
+  struct stat file {};
+  if (fstat(fd, &file) == 0 && file.st_size >= 0 && std::uint64_t(file.st_size) >= size) return true;
+  static bool said = false;
+  SayOnce(said, "the compositor's keymap is said to have " + std::to_string(size) +
+                    " bytes, more than its file's " + std::to_string(file.st_size) +
+                    "; keys are read without it");
+  return false;
+}
+
+// The most outputs covered: more than any real desk has, so that a
+// compositor's thousand outputs cannot cost a thousand drawing contexts.
+constexpr std::size_t MaxOutputs = 16;
+
 }  // namespace
 
 TWaylandClient::TWaylandClient() {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  const char* given = std::getenv("WAYLAND_SOCKET");
-  if ((socket == nullptr || *socket == '\0') && (given == nullptr || *given == '\0')) {
-    throw std::runtime_error("no Wayland compositor: WAYLAND_DISPLAY is not set");
-  }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (socket && *socket && *socket != '/' && (runtime == nullptr || *runtime == '\0')) {
-    throw std::runtime_error("no Wayland compositor: XDG_RUNTIME_DIR is not set, so "
-                             "WAYLAND_DISPLAY=" + framework::PrintableText(socket) +
-                             " names no socket");
-  }
-  display_ = wl_display_connect(nullptr);
-  if (display_ == nullptr) {
-    throw std::runtime_error("no Wayland compositor at WAYLAND_DISPLAY=" +
-                             framework::PrintableText(socket ? socket : "") + ": " +
-                             std::strerror(errno));
-  }
+  display_ = ConnectToCompositor();
   xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &RegistryListener, this);
   // The globals, then what they tell at once (outputs' scales, the seat's
   // capabilities).
-  wl_display_roundtrip(display_);
-  wl_display_roundtrip(display_);
+  const bool inTime = AnsweredInTime(display_, [this] {
+    if (wl_display_roundtrip(display_) >= 0) wl_display_roundtrip(display_);
+  });
+  if (!inTime) throw std::runtime_error(NoAnswerLine());
+  if (const std::string failure = ConnectionFailure(display_); !failure.empty()) {
+    throw std::runtime_error(failure);
+  }
 }
 
 TWaylandClient::~TWaylandClient() {
@@ -70,6 +80,7 @@ TWaylandClient::~TWaylandClient() {
   if (fractionalScale_) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (idleNotifier_) ext_idle_notifier_v1_destroy(idleNotifier_);
+  if (kdeIdle_) org_kde_kwin_idle_destroy(kdeIdle_);
   if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
   if (wmBase_) xdg_wm_base_destroy(wmBase_);
   if (compositor_) wl_compositor_destroy(compositor_);
@@ -109,6 +120,8 @@ void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t nam
   } else if (kind == ext_idle_notifier_v1_interface.name) {
     self.idleNotifier_ =
         Bind<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 1);
+  } else if (kind == org_kde_kwin_idle_interface.name) {
+    self.kdeIdle_ = Bind<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
   } else if (kind == wp_viewporter_interface.name) {
     self.viewporter_ = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
@@ -118,18 +131,36 @@ void TWaylandClient::Global(void* data, wl_registry* registry, std::uint32_t nam
     self.seat_ = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(self.seat_, &SeatListener, &self);
   } else if (kind == wl_output_interface.name) {
-    ++self.outputEvents_;
-    auto output = std::make_unique<TOutput>();
-    output->name = name;
-    output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
-    wl_output_add_listener(output->output, &OutputListener, &self);
-    self.outputs_[name] = std::move(output);
-    // Reported when its first description is done (OutputDone).
+    self.AddOutput(name, version);
+  }
+}
+
+void TWaylandClient::AddOutput(std::uint32_t name, std::uint32_t version) {
+  if (outputs_.size() >= MaxOutputs) {
+    // Held back until one of those covered goes.
+    withheldOutputs_[name] = version;
+    static bool said = false;
+    SayOnce(said, "the compositor has more than " + std::to_string(MaxOutputs) +
+                      " outputs; the saver covers " + std::to_string(MaxOutputs) + " of them");
+    return;
+  }
+  ++outputEvents_;
+  auto output = std::make_unique<TOutput>();
+  output->name = name;
+  output->output = Bind<wl_output>(registry_, name, &wl_output_interface, version, 3);
+  wl_output_add_listener(output->output, &OutputListener, this);
+  TOutput& added = *(outputs_[name] = std::move(output));
+  // Reported when its first description is done (OutputDone); an output
+  // of version 1 has no done, and its description is all there is.
+  if (wl_output_get_version(added.output) < WL_OUTPUT_DONE_SINCE_VERSION) {
+    added.done = true;
+    if (listener_) listener_->OutputAdded(added);
   }
 }
 
 void TWaylandClient::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
   TWaylandClient& self = Of(data);
+  if (self.withheldOutputs_.erase(name) > 0) return;
   const auto found = self.outputs_.find(name);
   if (found == self.outputs_.end()) return;
   ++self.outputEvents_;
@@ -137,6 +168,11 @@ void TWaylandClient::GlobalRemove(void* data, wl_registry*, std::uint32_t name) 
   self.outputs_.erase(found);
   if (output->done && self.listener_) self.listener_->OutputRemoved(*output);
   wl_output_destroy(output->output);
+  if (!self.withheldOutputs_.empty()) {
+    const auto [next, version] = *self.withheldOutputs_.begin();
+    self.withheldOutputs_.erase(self.withheldOutputs_.begin());
+    self.AddOutput(next, version);
+  }
 }
 
 // --- outputs ---------------------------------------------------------------------
@@ -188,14 +224,23 @@ void TWaylandClient::Capabilities(void* data, wl_seat* seat, std::uint32_t capab
     self.keyboard_ = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(self.keyboard_, &KeyboardListener, &self);
   } else if (!keyboard && self.keyboard_) {
-    wl_keyboard_release(self.keyboard_);
+    // Released where the seat's version has the request, else let go of.
+    if (wl_keyboard_get_version(self.keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+      wl_keyboard_release(self.keyboard_);
+    } else {
+      wl_keyboard_destroy(self.keyboard_);
+    }
     self.keyboard_ = nullptr;
   }
   if (pointer && !self.pointer_) {
     self.pointer_ = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(self.pointer_, &PointerListener, &self);
   } else if (!pointer && self.pointer_) {
-    wl_pointer_release(self.pointer_);
+    if (wl_pointer_get_version(self.pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+      wl_pointer_release(self.pointer_);
+    } else {
+      wl_pointer_destroy(self.pointer_);
+    }
     self.pointer_ = nullptr;
   }
 }
@@ -214,7 +259,13 @@ const wl_keyboard_listener TWaylandClient::KeyboardListener = [] {
 void TWaylandClient::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                             std::uint32_t size) {
   TWaylandClient& self = Of(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && !KeymapFits(fd, size)) {
+    // Keys are then told as without a keymap: any ends the saver.
+    if (self.keyState_) xkb_state_unref(self.keyState_);
+    if (self.keymap_) xkb_keymap_unref(self.keymap_);
+    self.keyState_ = nullptr;
+    self.keymap_ = nullptr;
+  } else if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (text != MAP_FAILED) {
       xkb_keymap* keymap = xkb_keymap_new_from_buffer(

@@ -3,12 +3,17 @@
 // seat's keyboard and pointer, read into the few facts the saver acts on.
 //
 // Does: bind wl_compositor, xdg_wm_base (answering its pings),
-// zwlr_layer_shell_v1, ext_idle_notifier_v1, wp_viewporter and
-// wp_fractional_scale_manager_v1 where offered; follow each wl_output's
-// integer scale; read keys through the seat's keymap (xkbcommon), so that
-// a key is told by its symbol whatever the layout; hide the pointer over
-// the program's surfaces where asked.
-// Deliberately does not: repeat keys, or bind more than the first seat.
+// zwlr_layer_shell_v1, ext_idle_notifier_v1, KDE's org_kde_kwin_idle,
+// wp_viewporter and wp_fractional_scale_manager_v1 where offered; follow
+// each wl_output's integer scale (an output of version 1, which has no
+// done, is complete as it comes); read keys through the seat's keymap
+// (xkbcommon), so that a key is told by its symbol whatever the layout, a
+// keymap said to be larger than its file refused; hide the pointer over
+// the program's surfaces where asked; ask only for what the versions bound
+// have.
+// Deliberately does not: repeat keys, bind more than the first seat, or
+// cover more than 16 outputs (the rest are held back, and taken as those
+// go).
 #pragma once
 
 #include <wayland-client.h>
@@ -22,6 +27,7 @@
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct ext_idle_notifier_v1;
+struct org_kde_kwin_idle;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 
@@ -57,9 +63,10 @@ class TClientListener {
 
 class TWaylandClient {
  public:
-  // Connects and reads the globals (two round trips); throws
-  // std::runtime_error with the one line to print when there is no
-  // compositor to connect to.
+  // Connects and reads the globals (two round trips, with a deadline on
+  // the compositor's answers); throws std::runtime_error with the one line
+  // to print when there is no compositor to connect to, or it closes the
+  // connection or does not answer.
   TWaylandClient();
   ~TWaylandClient();
   TWaylandClient(const TWaylandClient&) = delete;
@@ -70,6 +77,7 @@ class TWaylandClient {
   xdg_wm_base* WmBase() const { return wmBase_; }
   zwlr_layer_shell_v1* LayerShell() const { return layerShell_; }
   ext_idle_notifier_v1* IdleNotifier() const { return idleNotifier_; }
+  org_kde_kwin_idle* KdeIdle() const { return kdeIdle_; }
   wp_viewporter* Viewporter() const { return viewporter_; }
   wp_fractional_scale_manager_v1* FractionalScale() const { return fractionalScale_; }
   wl_seat* Seat() const { return seat_; }
@@ -95,6 +103,9 @@ class TWaylandClient {
   static void Global(void* data, wl_registry*, std::uint32_t name, const char* interface,
                      std::uint32_t version);
   static void GlobalRemove(void* data, wl_registry*, std::uint32_t name);
+  // Binds the output `name` offered at `version`, or holds it back when
+  // as many as are covered are bound.
+  void AddOutput(std::uint32_t name, std::uint32_t version);
   static void Capabilities(void* data, wl_seat*, std::uint32_t capabilities);
   static void Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                      std::uint32_t size);
@@ -118,6 +129,7 @@ class TWaylandClient {
   xdg_wm_base* wmBase_ = nullptr;
   zwlr_layer_shell_v1* layerShell_ = nullptr;
   ext_idle_notifier_v1* idleNotifier_ = nullptr;
+  org_kde_kwin_idle* kdeIdle_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
   wl_seat* seat_ = nullptr;
@@ -127,6 +139,7 @@ class TWaylandClient {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* keyState_ = nullptr;
   std::map<std::uint32_t, std::unique_ptr<TOutput>> outputs_;
+  std::map<std::uint32_t, std::uint32_t> withheldOutputs_;  // the registry's names, versions
   std::uint64_t outputEvents_ = 0;
   TClientListener* listener_ = nullptr;
   bool hidePointer_ = false;

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "framework/core/NumberText.h"
+#include "xscreensaver/LibraryLines.h"
 #include "xscreensaver/XErrors.h"
 
 namespace hack {
@@ -64,6 +65,8 @@ int ReportXError(Display* display, XErrorEvent* event) {
 }
 
 [[noreturn]] int ReportLostConnection(Display* display) {
+  // Lost inside XOpenDisplay: its lines first, on the real standard error.
+  TLibraryLines::ReleaseLiving();
   std::fprintf(stderr, "quellmoor: X error: lost the connection to the X server %s\n",
                framework::PrintableText(DisplayString(display)).c_str());
   std::fflush(stderr);
@@ -97,9 +100,19 @@ bool PlainFrames() {
 
 TGLXDisplay::TGLXDisplay(const THackOptions& options)
     : gl_(framework::MakeSystemGL()), device_(*gl_, !PlainFrames()) {
-  display_ = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
   const std::string name = options.display.empty() ? std::string("$DISPLAY")
                                                    : framework::PrintableText(options.display);
+  // -display is read by its option already.
+  const char* variable = std::getenv("DISPLAY");
+  if (options.display.empty() && variable != nullptr && !DisplayNumbersInRange(variable)) {
+    throw EHackError("$DISPLAY: " + DisplayNameError(variable));
+  }
+  // From the start: Xlib's own handler would print its line and exit.
+  XSetIOErrorHandler(ReportLostConnection);
+  {
+    const TLibraryLines lines;  // a refusal's reason, the server's text
+    display_ = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
+  }
   if (display_ == nullptr) throw EHackError("cannot open the X display " + name);
   // Xlib takes any screen number the name gives, a negative one included,
   // and indexes its screens with it.
@@ -173,7 +186,6 @@ void TGLXDisplay::ReportXErrors() {
   xErrors.child = child_;
   xErrors.windowGone = xErrors.fatal = false;
   XSetErrorHandler(ReportXError);
-  XSetIOErrorHandler(ReportLostConnection);
 }
 
 TGLXDisplay::~TGLXDisplay() {
@@ -376,11 +388,11 @@ TDisplayEvents TGLXDisplay::HandleEvents() {
   return events;
 }
 
-void TGLXDisplay::WaitForEvents(long nanoseconds) {
+void TGLXDisplay::WaitForEvents(long nanoseconds, int stop) {
   if (XPending(display_) > 0) return;  // read already, or arrived meanwhile
-  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  pollfd ready[] = {{ConnectionNumber(display_), POLLIN, 0}, {stop, POLLIN, 0}};
   const timespec wait{nanoseconds / 1000000000L, nanoseconds % 1000000000L};
-  ppoll(&connection, 1, &wait, nullptr);  // a signal ends it with EINTR
+  ppoll(ready, 2, &wait, nullptr);
 }
 
 void TGLXDisplay::Slept(double seconds) {

@@ -62,9 +62,9 @@ class TGLXDisplay final : public scene::TFrameDisplay, public framework::TTextur
 
   // Handles the X events that have arrived, without waiting.
   TDisplayEvents HandleEvents();
-  // Waits until an X event arrives or `nanoseconds` have passed, whichever
-  // is first; a signal ends the wait early.
-  void WaitForEvents(long nanoseconds);
+  // Waits until an X event arrives, `stop` (a descriptor) is readable or
+  // `nanoseconds` have passed, whichever is first.
+  void WaitForEvents(long nanoseconds, int stop);
   // The hack slept this long between frames (for -fps's load).
   void Slept(double seconds);
   // What GL draws on: the child in a window it was given, else the window.

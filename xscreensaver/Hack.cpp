@@ -29,13 +29,13 @@ void THack::InitializeSurface() {
                            geometry_->sky, geometry_->terrain, geometry_->indices);
 }
 
-bool THack::Run(const std::atomic<int>& stop) {
+bool THack::Run(const framework::TStopSignals& stops) {
   using TClock = std::chrono::steady_clock;
   // How long it waits for X events at a time while it sleeps, so that a
   // key, a close or a new size is seen at once, however long the delay.
   constexpr auto Slice = std::chrono::milliseconds(33);
   const auto delay = std::chrono::microseconds(options_.delayMicroseconds);
-  while (stop == 0) {
+  while (stops.Taken() == 0) {
     TDisplayEvents events = display_.HandleEvents();
     if (events.quit) return !events.failed;
     // A new size is a new drawing surface: the set-up runs again, as on
@@ -44,13 +44,13 @@ bool THack::Run(const std::atomic<int>& stop) {
     scene::DrawFrame(display_, textures_[0].get(), textures_[1].get(), geometry_->sky, geometry_->terrain,
                      geometry_->indices, framework::TickCount);
     // The whole delay after the frame, as XScreenSaver's hacks sleep,
-    // handling X events after each slice of it. The stop signals come to
-    // this thread (see Main.cpp), where they end the wait early.
+    // handling X events after each slice of it; the stop signals'
+    // descriptor ends the wait early.
     const TClock::time_point start = TClock::now(), until = start + delay;
-    for (TClock::time_point now = start; stop == 0 && now < until; now = TClock::now()) {
+    for (TClock::time_point now = start; stops.Taken() == 0 && now < until; now = TClock::now()) {
       const auto slice = std::min<TClock::duration>(until - now, Slice);
       display_.WaitForEvents(static_cast<long>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count()));
+          std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count()), stops.Descriptor());
       events = display_.HandleEvents();
       if (events.quit) return !events.failed;
       if (events.resized) {

@@ -5,12 +5,12 @@
 // surface set up again at a new size, textures freed).
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "framework/core/Textures.h"
 #include "framework/gl/GLTexture.h"
 #include "framework/posix/ScenePictures.h"
+#include "framework/posix/StopSignals.h"
 #include "scene/SceneStorage.h"
 #include "xscreensaver/GLXDisplay.h"
 #include "xscreensaver/HackOptions.h"
@@ -23,11 +23,11 @@ class THack {
   THack(const THack&) = delete;
   THack& operator=(const THack&) = delete;
 
-  // Draws frames until `stop` is non-zero or the window asks to end,
-  // sleeping the options' delay after each frame. A signal that sets
-  // `stop` cuts the sleep short. False when an X error ended it (the error
-  // is printed already).
-  bool Run(const std::atomic<int>& stop);
+  // Draws frames until a stop signal is taken or the window asks to end,
+  // sleeping the options' delay after each frame; a stop signal cuts the
+  // sleep short. False when an X error ended it (the error is printed
+  // already).
+  bool Run(const framework::TStopSignals& stops);
 
  private:
   struct TGeometry {

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <regex>
+#include <string_view>
 
 #include "framework/core/NumberText.h"
 
@@ -99,6 +100,27 @@ std::optional<TVisualChoice> ParseVisual(const std::string& text) {
   return choice;
 }
 
+bool DisplayNumbersInRange(const std::string& name) {
+  constexpr std::uint64_t MostInt = 2147483647;
+  std::string_view rest = name;
+  if (const std::size_t slash = rest.rfind('/'); slash != std::string_view::npos) {
+    rest.remove_prefix(slash + 1);
+  }
+  const std::size_t colon = rest.rfind(':');
+  if (colon == std::string_view::npos) return true;
+  rest.remove_prefix(colon + 1);
+  const std::size_t dot = rest.find('.');
+  if (!framework::ParseNumber(rest.substr(0, dot), MostInt)) return false;
+  if (dot == std::string_view::npos) return true;
+  std::string_view screen = rest.substr(dot + 1);
+  if (!screen.empty() && screen.front() == '-') screen.remove_prefix(1);
+  return framework::ParseNumber(screen, MostInt).has_value();
+}
+
+std::string DisplayNameError(const std::string& name) {
+  return "not an X display name whose display and screen numbers are up to 2147483647: " + Shown(name);
+}
+
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
   return framework::ParseNumber(text, MaxXId, framework::TNumberBase::DecimalOrHex);
 }
@@ -176,6 +198,10 @@ std::optional<THackOptions> ParseHackOptions(const std::vector<std::string>& arg
       if (!text) return std::nullopt;
       if (text->empty()) {
         error.message = "-display: an empty display name";
+        return std::nullopt;
+      }
+      if (!DisplayNumbersInRange(*text)) {
+        error.message = "-display: " + DisplayNameError(*text);
         return std::nullopt;
       }
       options.display = *text;

@@ -81,6 +81,16 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 // for anything else.
 std::optional<TVisualChoice> ParseVisual(const std::string& text);
 
+// Whether an X display name's numbers are ones Xlib reads as written. Xlib
+// reads HOST:DISPLAY[.SCREEN] after the last '/' and the last ':' with
+// strtoul and keeps the low 32 bits, so that :4294967343 is display 47 and
+// :0.4294967296 screen 0: each must be plain digits up to 2147483647 (the
+// screen may be negative; the display refuses a screen it does not have).
+// A name without a ':' is left to Xlib, which cannot open it.
+bool DisplayNumbersInRange(const std::string& name);
+// The error line's text for a name DisplayNumbersInRange refuses.
+std::string DisplayNameError(const std::string& name);
+
 extern const char* const HackUsage;
 
 }  // namespace hack

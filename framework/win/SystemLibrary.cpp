@@ -1,5 +1,7 @@
 #include "framework/win/SystemLibrary.h"
 
+#include <initializer_list>
+
 namespace framework {
 
 void LoadLibrariesFromSystemFolderOnly() {
@@ -12,6 +14,12 @@ void LoadLibrariesFromSystemFolderOnly() {
                                 GetProcAddress(kernel, "SetDefaultDllDirectories")))
                           : nullptr;
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Wine looks for a DLL's delay-loaded imports (DirectDraw's setupapi.dll,
+  // the common controls' msimg32.dll) by the process's first search order,
+  // the program's folder first, whatever the default directories say; a
+  // DLL loaded already is taken by its name. So they are loaded now, from
+  // the system folder, for the life of the process.
+  for (const wchar_t* name : {L"setupapi.dll", L"msimg32.dll"}) SystemLibrary(name);
 }
 
 HMODULE SystemLibrary(const wchar_t* name) {

@@ -13,8 +13,9 @@
 
 namespace framework {
 
-// Every later load of a DLL by name searches the system folder only. The
-// first thing the program does.
+// Every later load of a DLL by name searches the system folder only, and
+// the DLLs the system's own DLLs load later through their delay-loaded
+// imports are loaded from it now. The first thing the program does.
 void LoadLibrariesFromSystemFolderOnly();
 
 // The DLL `name` ("ddraw.dll") of the system folder; none when it cannot be

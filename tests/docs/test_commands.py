@@ -16,10 +16,14 @@ drifts from the scripts, or a new one nobody checks, fails here.
   test serves the folder with.
 - The listing step the README gives for XScreenSaver is the package's
   README.Debian's, to the letter (the release tests run that one).
+- A systemctl --user command names the user unit the Wayland program's
+  install puts in place, as the package's README.Debian gives it.
 - The Wayland program's synopsis names only options, with their values,
   that the built program's --help names; the lines that start it on each
-  desktop (swayidle's, its own --idle) are the Wayland package's
-  README.Debian's, to the letter.
+  desktop (swayidle's, its own --idle, its user unit's) are the Wayland
+  package's README.Debian's, to the letter.
+- A fuzz target's command names a target the build makes, with its seeds,
+  and runs on them where the target is built.
 """
 
 import ast
@@ -72,10 +76,12 @@ WAYLAND_DOCUMENTS = ["README.md", "docs/wayland.md"]
 
 def wayland_start_lines(text):
     """The lines a document gives (in backquotes) to start the Wayland
-    program on a desktop: through swayidle, or with its own --idle."""
+    program on a desktop: through swayidle, with its own --idle, or its
+    systemd user unit."""
     return [span for span in re.findall(r"`([^`\n]+)`", text)
             if "quellmoor-wayland" in span
-            and ("swayidle " in span or re.search(r"--idle \d", span))]
+            and ("swayidle " in span or re.search(r"--idle \d", span)
+                 or "systemctl --user " in span)]
 
 
 def page_parameters():
@@ -146,6 +152,29 @@ class Commands(unittest.TestCase):
             self.assertEqual(command.partition(": ")[2], strict_policy(),
                              "not the policy the page's test serves it with")
             return "the policy of tests/web/test_strict_page.py"
+        if words[:2] == ["systemctl", "--user"] and words[-1:] == ["quellmoor-wayland"]:
+            # The unit the wayland component installs, by the name it has,
+            # and the command as the package's read-me gives it.
+            self.assertTrue(os.path.exists(os.path.join(SOURCE, "wayland",
+                                                        "quellmoor-wayland.service")))
+            with open(WAYLAND_README, encoding="utf-8") as f:
+                self.assertIn(command, f.read(), "README.Debian gives the command")
+            return "the user unit's name, and README.Debian"
+        fuzz = re.fullmatch(r"build/fuzz/(\w+)_fuzz", words[0]) if words else None
+        if fuzz:
+            # A target the build makes, with its seeds; run on them once where
+            # it is built (clang with libFuzzer: not on every release).
+            name = fuzz.group(1)
+            with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+                targets = re.search(r"quellmoor_fuzz_targets\(([^)]*)\)", f.read()).group(1).split()
+            self.assertIn(name, targets, "not a fuzz target the build makes")
+            self.assertTrue(os.path.isdir(os.path.join(SOURCE, "tests", "fuzz", "seeds", name)))
+            built = os.path.join(BUILD, "fuzz", f"{name}_fuzz")
+            if os.path.exists(built):
+                done = subprocess.run([built, "-runs=0", os.path.join(SOURCE, "tests", "fuzz", "seeds", name)],
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+            return "the fuzz targets the build makes"
         if words[:1] == ["quellmoor-wayland"] and all(w.startswith("[") or w.endswith("]")
                                                        for w in words[1:]):
             done = subprocess.run([WAYLAND_PROGRAM, "--help"], capture_output=True, text=True,

@@ -36,6 +36,13 @@ so a test imports what it uses from the module that has it
   release        the Debian release, and the programs only some releases
                  have: a test skipped with the reason where its release
                  lacks one
+  sway           headless sway and cage, quellmoor-wayland run there,
+                 grim's screenshots, wtype's keys, the virtual pointer
+  mutter         headless Mutter on a session bus of its own, its
+                 ScreenCast frames, RemoteDesktop keys, gnome-session
+  fake_compositor  the tests' own Wayland compositor playing one odd case
+                 of what a compositor sends, and the frames the Wayland
+                 program attaches there
 
 cmake/TestGroups.cmake puts tests/ on every Python test's PYTHONPATH; a
 group's own folder holds its tests and what only they use.

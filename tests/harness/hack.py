@@ -11,7 +11,9 @@ input through xdotool, or as a window manager would (`XServer.close_box`).
 xwininfo says of a window, and `Hud` counts frames and primitives with
 Mesa's own counters. `XServer.free_gcs_of` frees another client's graphics
 contexts, as any client of the server may, so that the client's next
-drawing with one is an X error.
+drawing with one is an X error. `Grab` holds the server on a connection of
+the test's own, and `waits_on_the_server` says when a hack is blocked on
+the server's answer.
 
 A hack can also be started on the X display of a Wine session
 (`Hack(display=session.display, ...)`, see harness.session), so that the
@@ -34,6 +36,10 @@ from harness.xserver import SCREEN, Display, XVisualInfo, connection, xlib
 
 # The variable that pins the hack's clock (milliseconds).
 CLOCK_VARIABLE = "QUELLMOOR_CLOCK_MS"
+# Control characters no line of the hack may carry raw: C0 but the line's
+# end, DEL, C1, and what a byte that is not UTF-8 reads as.
+RAW_CONTROLS = ({chr(c) for c in range(0x20)} - {"\n"} | {chr(c) for c in range(0x7f, 0xa0)}
+                | {"\ufffd"})
 
 
 class Hack(Program):
@@ -205,6 +211,43 @@ def _receive(sock, count):
             raise AssertionError("the X server closed the connection")
         data += more
     return data
+
+
+def waits_on_the_server(hack):
+    """True while the hack's main thread is blocked in poll, as Xlib waits
+    for the server's answer (the hack drawing without a pause waits on
+    nothing else: its GL driver's threads, a futex, are not the server)."""
+    with open(f"/proc/{hack.process.pid}/wchan") as f:
+        return hack.alive() and "poll" in f.read()
+
+
+class Grab:
+    """The X server held by a connection of the test's own (XGrabServer):
+    the server answers no other client's request until it lets go, and
+    what it asks meanwhile (resizing another client's window) is done at
+    once."""
+
+    def __init__(self, display):
+        self._x11 = xlib()
+        for name in ("XGrabServer", "XUngrabServer"):
+            getattr(self._x11, name).argtypes = [ctypes.c_void_p]
+        self._x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
+                                            ctypes.c_uint]
+        self._dpy = self._x11.XOpenDisplay(display.encode())
+
+    def __enter__(self):
+        self._x11.XGrabServer(self._dpy)
+        self._x11.XSync(self._dpy, 0)
+        return self
+
+    def resize(self, window, width, height):
+        self._x11.XResizeWindow(self._dpy, window, width, height)
+        self._x11.XSync(self._dpy, 0)
+
+    def __exit__(self, *exc):
+        self._x11.XUngrabServer(self._dpy)
+        self._x11.XSync(self._dpy, 0)
+        self._x11.XCloseDisplay(self._dpy)
 
 
 class Hud:

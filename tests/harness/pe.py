@@ -201,7 +201,8 @@ def computed_checksum(image):
 TERMINAL_SERVER_AWARE = 0x8000
 GUARD_CF = 0x4000
 # The texts the stack protector's and the fortified calls' failure handlers
-# of GCC's libssp print.
+# hold (GCC's libssp prints them; the saver's own, app/Entry.cpp, leaves
+# them in a register for a debugger).
 STACK_SMASHING_TEXT = b"*** stack smashing detected ***"
 BUFFER_OVERFLOW_TEXT = b"*** buffer overflow detected ***"
 _EXECUTE = 0x20000000
@@ -304,6 +305,34 @@ def stack_protector_checks(image):
     """How many places call the stack protector's failure handler
     (__stack_chk_fail): one in every function the protector guards."""
     return len(Code(image).calls_to_text_user(STACK_SMASHING_TEXT))
+
+
+def stack_guard_rva(image):
+    """The RVA of the stack protector's guard (__stack_chk_guard): the
+    quadword that the functions calling its failure handler load most often
+    (mov r64, [rip+d]), each in its prologue and before its return, or the
+    one it points to."""
+    code = Code(image)
+    guarded = {code.function_at(call) for call in code.calls_to_text_user(STACK_SMASHING_TEXT)} - {None}
+    ends = dict(code.functions)
+    counts = {}
+    for begin in guarded:
+        at = code.offset(begin)
+        body = image[at:at + ends[begin] - begin]
+        for i in range(len(body) - 7):
+            if body[i] in (0x48, 0x4C) and body[i + 1] == 0x8B and body[i + 2] & 0xC7 == 0x05:
+                target = begin + i + 7 + struct.unpack_from("<i", body, i + 3)[0]
+                counts[target] = counts.get(target, 0) + 1
+    if not counts:
+        raise AssertionError("no function that calls the stack protector's handler loads a quadword")
+    loaded = max(counts, key=counts.get)
+    # GCC reaches data of another object through a pointer to it, its
+    # .refptr: the quadword loaded is then the guard's address.
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    base, = struct.unpack_from("<Q", image, pe + 24 + 24)
+    size, = struct.unpack_from("<I", image, pe + 24 + 56)
+    pointed, = struct.unpack_from("<Q", image, code.offset(loaded))
+    return pointed - base if base <= pointed < base + size else loaded
 
 
 def fortified_calls(image):

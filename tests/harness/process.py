@@ -126,11 +126,19 @@ class Program:
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{self._command} {' '.join(self.args)} did not end within "
+            raise AssertionError(f"{self._command} {' '.join(map(str, self.args))} did not end within "
                                  f"{timeout:.1f} s")
 
     def signal(self, number):
         self.process.send_signal(number)
+
+    def timed_end(self, number):
+        """Sends signal `number` and waits for the end; returns the exit
+        code and the seconds from the signal to the end."""
+        sent = time.monotonic()
+        self.signal(number)
+        code = self.wait()
+        return code, time.monotonic() - sent
 
     def keeps_running(self, seconds=SETTLE_SECONDS):
         return stays_alive(self.alive, seconds)

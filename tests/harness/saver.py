@@ -7,7 +7,8 @@ What the saver asks of the display is read from Wine's own trace: the saver
 runs with WINEDEBUG trace+ddraw (the `ddraw7_SetDisplayMode ... width W,
 height H, bpp B` lines) and trace+system (every display-settings change the
 process makes, the return to the desktop's mode included, and every mode it
-reads), see `Saver`.
+reads), see `Saver`; with trace+loaddll, which DLLs it loaded from where
+(`Saver.dlls_loaded_from`).
 A mode that a full-screen DirectDraw program sets is emulated inside that
 process under Wine; another process, the probe included, always sees the
 desktop's mode, so the trace is the one witness of it.
@@ -43,7 +44,7 @@ _FPS = re.compile(r"@ approx ([\d.]+)fps")
 # second, which are only counted.
 _KEEP = re.compile(rb"SetDisplayMode|RestoreDisplayMode|ChangeDisplaySettings|trace_devmode|"
                    rb"EnumDisplaySettings|SetCooperativeLevel|ddraw_set_cooperative_level|"
-                   rb"approx|:err:")
+                   rb"approx|:err:|Loaded L\"")
 
 
 class Saver:
@@ -115,6 +116,20 @@ class Saver:
                          m.group(5).decode(errors="replace"), time.monotonic())
                 self.trace.append(entry)
                 self._note("trace: " + raw.decode(errors="replace"))
+
+    def dlls_loaded_from(self, folder):
+        """The files in `folder` that Wine's loader says it loaded, in lower
+        case (the program started with trace+loaddll); a file is listed once
+        it is mapped with its own imports, before its code runs."""
+        prefix = windows_path(folder).lower() + "\\"
+        found = set()
+        for _, channel, text, _ in self.trace:
+            loaded = re.search(r'Loaded L"([^"]+)"', text)
+            if channel == "loaddll" and loaded:
+                path = loaded.group(1).replace("\\\\", "\\").lower()
+                if path.startswith(prefix):
+                    found.add(path[len(prefix):])
+        return sorted(found)
 
     # The process.
 

@@ -12,6 +12,8 @@ machine has one (`keyboard`, a wtype that waits), moves and clicks the
 virtual pointer client the test build makes (`pointer`), starts swaylock
 (`lock`), and the test build's idle-inhibiting window (`inhibitor`). `Cage`
 is the same for cage, a compositor without layer-shell, running one client.
+Given a `LockUser`, a compositor runs as that user, and so does its
+swaylock, which then takes the user's password (`LockUser.PASSWORD`).
 
 `Sway.empty` is the colour of an output that shows nothing.
 
@@ -29,11 +31,13 @@ import shutil
 import subprocess
 import tempfile
 import time
+import uuid
 
 from harness.build import _built, env_value, remove_scratch
+from harness.daemon import DaemonUser, system_lock
 from harness.images import Image
-from harness.process import (START_TIMEOUT, Program, cpu_seconds, kill_group, run_command,
-                             wait_until)
+from harness.process import (COMMAND_TIMEOUT, START_TIMEOUT, Program, cpu_seconds, kill_group,
+                             run_command, wait_until)
 from harness.scene import scene_faults
 
 # The unprivileged user the compositor runs as.
@@ -59,30 +63,62 @@ def shows_scene(image):
     return scene_faults(image)
 
 
-def _unprivileged_folder(path, mode=0o755):
-    os.chmod(path, mode)
-    os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
+class LockUser(DaemonUser):
+    """A user of its own with a password, as a person's session has one:
+    the compositor and its swaylock run as it, and swaylock's PAM
+    (pam_unix, through its set-group-id unix_chkpwd) checks the password
+    typed against it. Made on entry, removed on exit (harness.daemon)."""
+
+    PASSWORD = "moorland"
+
+    def __init__(self):
+        super().__init__()
+        self.name = f"qmlock{uuid.uuid4().hex[:10]}"
+
+    def __enter__(self):
+        super().__enter__()
+        try:
+            with system_lock():
+                done = subprocess.run(["chpasswd"], input=f"{self.name}:{self.PASSWORD}\n".encode(),
+                                      capture_output=True, timeout=COMMAND_TIMEOUT)
+            if done.returncode != 0:
+                raise AssertionError(f"chpasswd failed: {done.stderr.decode(errors='replace')}")
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
 
 
 class _Compositor:
     """What sway and cage share: the scratch folder, the runtime folder,
-    the process, the clients' environment."""
+    the process, the clients' environment; the user it runs as (nobody, or
+    a LockUser)."""
 
-    def __init__(self, name):
+    def __init__(self, name, user=None):
+        self.uid = user.uid if user else COMPOSITOR_UID
         # In /tmp, not the build's scratch space: the compositor's user must
         # reach it, and a clone may lie in a home only root may enter.
         self.dir = tempfile.mkdtemp(prefix=f"quellmoor-wayland-{name}-", dir="/tmp")
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, "rt")
         os.mkdir(self.runtime)
-        _unprivileged_folder(self.runtime, 0o700)
+        self._own(self.runtime, 0o700)
         self.home = os.path.join(self.dir, "home")
         os.mkdir(self.home)
-        _unprivileged_folder(self.home)
+        self._own(self.home)
         self.process = None
         self.socket = None
         self._log = None
         self._children = []
+        self._locks = 0
+
+    def _own(self, path, mode=0o755):
+        os.chmod(path, mode)
+        os.chown(path, self.uid, self.uid)
+
+    def as_user(self, args):
+        """`args` run as the compositor's user."""
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.uid}", "--clear-groups", *args]
 
     def _start(self, args, env_extra=None):
         env = {k: v for k, v in os.environ.items()
@@ -93,8 +129,7 @@ class _Compositor:
         self.log_path = os.path.join(self.dir, "compositor.log")
         self._log = open(self.log_path, "w")
         self.process = subprocess.Popen(
-            ["setpriv", f"--reuid={COMPOSITOR_UID}", f"--regid={COMPOSITOR_UID}",
-             "--clear-groups", *args], env=env, stdin=subprocess.DEVNULL, stdout=self._log,
+            self.as_user(args), env=env, stdin=subprocess.DEVNULL, stdout=self._log,
             stderr=subprocess.STDOUT, start_new_session=True, cwd=self.home)
 
         def socket():
@@ -112,9 +147,11 @@ class _Compositor:
 
     def env(self, **extra):
         """The environment of a client of this compositor."""
+        # Nor the caller's session bus: the saver reads idle time from it
+        # where the compositor gives none.
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "WAYLAND_SOCKET",
-                            CLOCK_VARIABLE)}
+                            CLOCK_VARIABLE, "DBUS_SESSION_BUS_ADDRESS")}
         env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
         env.update({k: str(v) for k, v in extra.items()})
         return env
@@ -134,11 +171,14 @@ class _Compositor:
         run_command(["grim", *(["-o", output] if output else []), path], env=self.env())
         return Image(path)
 
-    def type(self, *keys, modifier=None):
+    def type(self, *keys, modifier=None, text=None):
         """Types through wtype's virtual keyboard, after the 300 ms it
-        waits for a new keyboard to reach the clients; each key a name for
-        -k (Tab, Escape, q), all with `modifier` (shift, ctrl) held."""
+        waits for a new keyboard to reach the clients: `text`, then each
+        key a name for -k (Tab, Escape, Return, q), all with `modifier`
+        (shift, ctrl) held."""
         args = ["wtype", "-s", "300"]
+        if text:
+            args.append(text)
         if modifier:
             args += ["-M", modifier]
         for key in keys:
@@ -168,12 +208,43 @@ class _Compositor:
         compositor tells them of it, and miss what comes before."""
         run_command([helper("pointer"), "wait", "300", *map(str, steps)], env=self.env())
 
+    def lock(self):
+        """swaylock over everything, in LOCK_COLOUR, without its indicator,
+        run as the compositor's user (whose password it then takes)."""
+        colour = "%02x%02x%02x" % LOCK_COLOUR
+        self._locks += 1
+        return self.start_client(self.as_user(["swaylock", "-u", "-c", colour]),
+                                 f"swaylock-{self._locks}", HOME=self.home)
+
+    def unlock(self, locker, password):
+        """Types `password` and Return into swaylock (started by `lock`);
+        its exit code once it has ended, or None once it has said the
+        password was wrong. The keyboard that typed stays on the seat until
+        the compositor closes: swaylock 1.8 ends at its start ("Unknown
+        keymap format 0") on a seat whose last keyboard to type has gone,
+        which a person's seat never is."""
+        def said():
+            with open(locker.log_path, errors="replace") as log:
+                return log.read()
+        refusals = said().count("pam_authenticate failed")
+        self.start_client(["wtype", "-s", "300", password, "-k", "Return", "-s", "3600000"],
+                          f"unlock-{time.monotonic_ns()}")
+
+        def answer():
+            if locker.poll() is not None:
+                return ("ended", locker.returncode)
+            if said().count("pam_authenticate failed") > refusals:
+                return ("refused", None)
+            return None
+        return wait_until(answer, START_TIMEOUT, "swaylock's answer to the password")[1]
+
     def start_client(self, args, name, **env):
         """A client of the compositor, in a process group of its own,
         ended with the compositor; its output in a log of the folder."""
         log = open(os.path.join(self.dir, f"{name}.log"), "w")
         process = subprocess.Popen(args, env=self.env(**env), stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=log, start_new_session=True)
+        process.log_path = log.name
         self._children.append((process, log))
         return process
 
@@ -204,8 +275,8 @@ class Sway(_Compositor):
     (HEADLESS-1, HEADLESS-2, ...), nothing on them but sway's grey (or
     black), and the `config_lines` given."""
 
-    def __init__(self, name, outputs=1, config_lines=()):
-        super().__init__(name)
+    def __init__(self, name, outputs=1, config_lines=(), user=None):
+        super().__init__(name, user)
         config = os.path.join(self.dir, "sway.conf")
         with open(config, "w") as f:
             f.write("default_border none\n")
@@ -277,11 +348,6 @@ class Sway(_Compositor):
         """How many surfaces a saver run with WAYLAND_DEBUG=1 has destroyed."""
         return len(re.findall(r"-> wl_surface[@#]\d+\.destroy\(", saver.output()))
 
-    def lock(self):
-        """swaylock over everything, in LOCK_COLOUR, without its indicator."""
-        colour = "%02x%02x%02x" % LOCK_COLOUR
-        return self.start_client(["swaylock", "-u", "-c", colour], "swaylock")
-
     def inhibitor(self):
         """The idle-inhibiting window, once it is shown."""
         log_path = os.path.join(self.dir, "inhibitor.log")
@@ -322,7 +388,7 @@ class Cage(_Compositor):
         os.chmod(wrapper, 0o755)
         for path in (self.saver_log, self.status_path):
             open(path, "w").close()
-            os.chown(path, COMPOSITOR_UID, COMPOSITOR_UID)
+            os.chown(path, self.uid, self.uid)
         try:
             self._start(["cage", "--", wrapper],
                         {"WLR_BACKENDS": "wayland",
@@ -368,12 +434,32 @@ class Saver(Program):
         """CPU seconds a second over the next `seconds`."""
         return cpu_rate(self.cpu_seconds, seconds)
 
+    def waits(self):
+        """Whether its main thread waits in poll with no time-out (from
+        /proc/PID/syscall): with nothing shown and nothing due, as an
+        --idle waiter between shows."""
+        with open(f"/proc/{self.process.pid}/syscall") as f:
+            fields = f.read().split()
+        # poll(fds, n, -1) (an int: the kernel shows its 32 bits, or all 64
+        # sign-extended), or ppoll(fds, n, NULL, ...) where libc uses it.
+        return ((fields[0] == "7" and int(fields[3], 16) & 0xffffffff == 0xffffffff) or
+                (fields[0] == "271" and int(fields[3], 16) == 0))
+
 
 def cpu_rate(cpu_seconds, seconds=2.0):
     """CPU seconds a second that `cpu_seconds()` grows by over `seconds`."""
     start_cpu, start = cpu_seconds(), time.monotonic()
     time.sleep(seconds)
     return (cpu_seconds() - start_cpu) / (time.monotonic() - start)
+
+
+def shown_saver(test, compositor, args=(), **env):
+    """A saver run under `compositor` with `args`, once the scene shows;
+    ended when the unittest case `test` ends."""
+    saver = compositor.saver(args, **env)
+    test.addCleanup(saver.kill)
+    wait_for_scene(compositor, f"quellmoor-wayland {' '.join(args)} on the screen")
+    return saver
 
 
 def wait_for_scene(compositor, what, output=None, name="saver"):

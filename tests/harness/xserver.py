@@ -20,7 +20,7 @@ import time
 
 from harness.build import remove_scratch, scratch_dir
 from harness.images import Image
-from harness.process import COMMAND_TIMEOUT, START_TIMEOUT, run_command, wait_until
+from harness.process import COMMAND_TIMEOUT, END_TIMEOUT, START_TIMEOUT, run_command, wait_until
 
 SCREEN = (1024, 768)
 
@@ -101,11 +101,20 @@ def start_display(directory, size=SCREEN, sizes=None, glx=True, started=None):
 
 
 def stop_x_server(process):
-    """Ends an X server started here, if there is one."""
+    """Ends an X server started here, if there is one: by SIGTERM, on which
+    it removes its lock file and its socket in /tmp/.X11-unix, then by
+    SIGKILL if it has not ended by END_TIMEOUT. A socket left there by a
+    killed root server cannot be removed by the compositors' unprivileged
+    user, and wlroots' Xwayland (cage's, labwc's) gives up once display
+    numbers 0 to 32 all have one."""
     if process:
-        process.kill()
-        with contextlib.suppress(subprocess.TimeoutExpired):
-            process.wait(10)
+        process.terminate()
+        try:
+            process.wait(END_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                process.wait(10)
 
 
 def screenshot(display, directory, name="shot"):

@@ -13,7 +13,7 @@ import ctypes
 import signal
 import unittest
 
-from harness.hack import XServer
+from harness.hack import RAW_CONTROLS, Grab, XServer, waits_on_the_server
 from harness.process import SETTLE_SECONDS, START_TIMEOUT, stays_alive, wait_until
 from harness.scene import scene_faults, wait_for_picture, wait_for_scene
 from harness.xserver import xlib
@@ -24,8 +24,6 @@ WINDOW_BACKGROUND = (0x30, 0x40, 0x50)
 # hack meets the resize in the middle of a frame only in some turns). Each
 # hack then draws 16384x16384, about 2 GB of buffers: two at a time.
 RACE_HACKS, RACE_TURNS = 2, 6
-# Control bytes no line may carry raw.
-RAW = {chr(c) for c in range(0x20)} - {"\n"} | {"\x7f"}
 
 
 class InputOnlyWindow:
@@ -68,14 +66,15 @@ class Refuses(unittest.TestCase):
         cls.x.__exit__()
 
     def assertPrintable(self, output):
-        self.assertEqual(sorted(set(output) & RAW), [], f"raw control bytes in {output!r}")
+        self.assertEqual(sorted(set(output) & RAW_CONTROLS), [], f"raw control bytes in {output!r}")
 
     def test_each_refusal_is_one_line_and_exit_code_1(self):
         x = self.x
         input_only = str(self.input_only.id)
         window = x.window(0, 0, 200, 100)
         self.addCleanup(window.close)
-        # (what, args, XSCREENSAVER_WINDOW or None, text the line must hold)
+        wrapped = ":" + str(int(x.display.lstrip(":").split(".")[0]) + 2 ** 32)
+        # (what, args, environment or None, text the line must hold)
         cases = (
             ("screen far below 0", ["-root", "-display", screen_of(x.display, "-100000")], None,
              "has no screen -100000"),
@@ -83,7 +82,8 @@ class Refuses(unittest.TestCase):
              "has no screen -1000"),
             ("screen above the last", ["-root", "-display", screen_of(x.display, "7")], None, "7"),
             ("InputOnly by -window-id", ["-window-id", input_only], None, "InputOnly"),
-            ("InputOnly by XSCREENSAVER_WINDOW", ["-root"], input_only, "InputOnly"),
+            ("InputOnly by XSCREENSAVER_WINDOW", ["-root"], {"XSCREENSAVER_WINDOW": input_only},
+             "InputOnly"),
             # Cut to 32 bits, each would name the test's window.
             ("window id above 32 bits", ["-window-id", str(window.id + 2 ** 32)], None,
              f"up to 32 bits): {window.id + 2 ** 32}"),
@@ -102,12 +102,22 @@ class Refuses(unittest.TestCase):
              "18446744073709551621"),
             ("unknown option with escapes", ["-root", "-\x1b[2J\x1b]0;owned\a"], None,
              "-\\x1b[2J\\x1b]0;owned\\a"),
+            # An 8-bit terminal's CSI, as a byte and in UTF-8.
+            ("unknown option with C1 escapes", ["-root", b"-\x9b2J\xc2\x9b31m"], None,
+             "-\\x9b2J\\xc2\\x9b31m"),
             ("window id with escapes", ["-window-id", "\x1b[31m7"], None, "\\x1b[31m7"),
             ("display name with escapes", ["-root", "-display", "\x1b[31m:9"], None, "\\x1b[31m:9"),
+            # Read as Xlib reads them, each would name the test's own display
+            # or its screen 0.
+            ("display number that wraps", ["-root", "-display", wrapped], None, f"up to 2147483647: {wrapped}"),
+            ("screen number that wraps", ["-root", "-display", screen_of(x.display, "4294967296")], None,
+             "4294967296"),
+            ("$DISPLAY whose display number wraps", ["-root"], {"DISPLAY": wrapped},
+             f"$DISPLAY: not an X display name whose display and screen numbers are up to "
+             f"2147483647: {wrapped}"),
         )
-        for what, args, window, named in cases:
+        for what, args, env, named in cases:
             with self.subTest(what):
-                env = {} if window is None else {"XSCREENSAVER_WINDOW": window}
                 hack = x.hack(*args, env=env)
                 self.assertEqual(hack.wait(), 1, hack.output())
                 lines = hack.output().splitlines()
@@ -210,43 +220,6 @@ class Refuses(unittest.TestCase):
                 finally:
                     for window in windows:
                         window.close()
-
-
-def waits_on_the_server(hack):
-    """True while the hack's main thread is blocked in poll, as Xlib waits
-    for the server's answer (the hack drawing without a pause waits on
-    nothing else: its GL driver's threads, a futex, are not the server)."""
-    with open(f"/proc/{hack.process.pid}/wchan") as f:
-        return hack.alive() and "poll" in f.read()
-
-
-class Grab:
-    """The X server held by a connection of the test's own (XGrabServer):
-    the server answers no other client's request until it lets go, and
-    what it asks meanwhile (resizing another client's window) is done at
-    once."""
-
-    def __init__(self, display):
-        self._x11 = xlib()
-        for name in ("XGrabServer", "XUngrabServer"):
-            getattr(self._x11, name).argtypes = [ctypes.c_void_p]
-        self._x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
-                                            ctypes.c_uint]
-        self._dpy = self._x11.XOpenDisplay(display.encode())
-
-    def __enter__(self):
-        self._x11.XGrabServer(self._dpy)
-        self._x11.XSync(self._dpy, 0)
-        return self
-
-    def resize(self, window, width, height):
-        self._x11.XResizeWindow(self._dpy, window, width, height)
-        self._x11.XSync(self._dpy, 0)
-
-    def __exit__(self, *exc):
-        self._x11.XUngrabServer(self._dpy)
-        self._x11.XSync(self._dpy, 0)
-        self._x11.XCloseDisplay(self._dpy)
 
 
 def drawn_over(image):

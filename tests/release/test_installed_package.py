@@ -3,8 +3,9 @@ install ./quellmoor_VERSION_ARCH.deb ./quellmoor-wayland_VERSION_ARCH.deb`
 puts their files in place (their manual pages where `man` finds them), the
 hack runs from there and draws the scene on a private X server the way the
 XScreenSaver daemon starts it, the Wayland program starts from the PATH
-and answers --help and --version, the line its read-me gives for sway
-makes swayidle start it on a headless sway and end it on input, and
+and answers --help and --version, its systemd user unit is in place and
+enabled for no one, the line its read-me gives for sway makes swayidle
+start it on a headless sway and end it on input, and
 removing the packages leaves nothing of them behind. With the hack installed, the step its read-me
 gives a user (one line in ~/.xscreensaver) makes Debian's XScreenSaver
 daemon run it.
@@ -35,6 +36,7 @@ from harness.xserver import SCREEN
 
 HACK = "/usr/libexec/xscreensaver/quellmoor"
 WAYLAND = "/usr/bin/quellmoor-wayland"
+USER_UNIT = "/usr/lib/systemd/user/quellmoor-wayland.service"
 # Every option of the Wayland program, which its --help must name.
 WAYLAND_OPTIONS = ["--window", "--idle", "--delay", "--help", "--version"]
 APT = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
@@ -107,6 +109,7 @@ class InstallAndRemove(unittest.TestCase):
         for option in WAYLAND_OPTIONS:
             self.assertIn(option, usage)
         self.assertIn(rs.version(), rs.run("quellmoor-wayland", "--version"))
+        self.user_unit_is_there_for_nobody()
         self.sway_line_starts_and_ends_it()
 
         # Started as the daemon starts it, on the root window of its display.
@@ -191,6 +194,18 @@ class InstallAndRemove(unittest.TestCase):
                             "the scene is still shown once the saver has ended")
             wait_for_wayland_scene(sway, "the scene again after 2 s more without input")
             self.assertIsNone(swayidle.poll(), "swayidle runs on")
+
+    def user_unit_is_there_for_nobody(self):
+        """The systemd user unit is installed, runs the installed program's
+        idle wait, and is enabled for no one: no link to it in the
+        configuration of every user's systemd (/etc/systemd/user)."""
+        unit = rs.read(USER_UNIT).decode()
+        self.assertIn("\nExecStart=quellmoor-wayland --idle 300\n", unit)
+        for line in ("PartOf=graphical-session.target", "WantedBy=graphical-session.target"):
+            self.assertIn(f"\n{line}\n", unit)
+        links = [os.path.join(d, f) for d, _, files in os.walk("/etc/systemd/user")
+                 for f in files if f == os.path.basename(USER_UNIT)]
+        self.assertEqual(links, [], "the unit is enabled for every user")
 
     def remove(self):
         there = [p for p in rs.PACKAGES if installed(p) or rs.run("dpkg-query", "-W", p, check=False)]

@@ -37,7 +37,8 @@ HACK = "usr/libexec/xscreensaver/quellmoor"
 WAYLAND = "usr/bin/quellmoor-wayland"
 # What the Wayland program's package takes of what `cmake --install` puts
 # under /usr; the hack's takes the rest.
-WAYLAND_FILES = {WAYLAND, "usr/share/man/man1/quellmoor-wayland.1.gz"}
+WAYLAND_FILES = {WAYLAND, "usr/share/man/man1/quellmoor-wayland.1.gz",
+                 "usr/lib/systemd/user/quellmoor-wayland.service"}
 PROGRAMS = {rs.PACKAGE: HACK, rs.WAYLAND_PACKAGE: WAYLAND}
 # The source's files with a licence of their own, and the file beside each
 # that gives it.

@@ -1,7 +1,8 @@
 """quellmoor-wayland's command line: --help and --version; each wrong
 option or value one line on standard error and exit 2; no compositor one
 line and exit 1; EGL that cannot draw one line and exit 1, with nothing
-left on the screen."""
+left on the screen. Every line that echoes the command line or the
+environment shows their control bytes escaped."""
 
 import os
 import re
@@ -46,6 +47,8 @@ class CommandLine(unittest.TestCase):
                  (["--idle", "86401"], '"86401"'),
                  (["--idle"], "--idle needs a value"),
                  (["--idle", "5\x1b[2J"], r'"5\x1b[2J"'),
+                 (["--bo\x1b]0;owned\x07gus"], r'unknown option "--bo\x1b]0;owned\agus"'),
+                 (["--window=\r\n"], r'--window takes no value: "--window=\r\n"'),
                  (["--window", "--idle", "5"], "--window and --idle do not go together")]
         for args, text in cases:
             with self.subTest(args=args):
@@ -66,6 +69,9 @@ class CommandLine(unittest.TestCase):
         cases = [({}, "no Wayland compositor: WAYLAND_DISPLAY is not set"),
                  ({"XDG_RUNTIME_DIR": "/tmp", "WAYLAND_DISPLAY": "quellmoor-none"},
                   "no Wayland compositor at WAYLAND_DISPLAY=quellmoor-none"),
+                 ({"XDG_RUNTIME_DIR": "/tmp", "WAYLAND_DISPLAY": "qm\x1b[2J"},
+                  r"no Wayland compositor at WAYLAND_DISPLAY=qm\x1b[2J"),
+                 ({"WAYLAND_DISPLAY": "qm\r\n"}, r"WAYLAND_DISPLAY=qm\r\n names no socket"),
                  ({"WAYLAND_DISPLAY": "wayland-0"}, "XDG_RUNTIME_DIR is not set")]
         for env, text in cases:
             with self.subTest(env=env):

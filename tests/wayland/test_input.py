@@ -1,13 +1,17 @@
 """What ends quellmoor-wayland, and what does not, full screen on the
 overlay layer of a headless sway and in its own window: keys typed through
 the virtual-keyboard protocol (wtype), buttons and motion through the
-virtual-pointer protocol (qm-wl-pointer), and the stop signals."""
+virtual-pointer protocol (qm-wl-pointer), the stop signals, and the
+compositor closing its window (on a seat without a keyboard, where no
+keyboard event comes with the close); its window, only tried, is not ended
+for being out of sight."""
 
 import signal
 import time
 import unittest
 
-from harness.sway import Sway, requests, said, wait_for_scene
+from harness.process import START_TIMEOUT, wait_until
+from harness.sway import Sway, requests, said, shown_saver, wait_for_scene
 
 
 class Input(unittest.TestCase):
@@ -21,10 +25,7 @@ class Input(unittest.TestCase):
         cls.sway.close()
 
     def shown(self, args=(), **env):
-        saver = self.sway.saver(args, **env)
-        self.addCleanup(saver.kill)
-        wait_for_scene(self.sway, f"quellmoor-wayland {' '.join(args)} on the screen")
-        return saver
+        return shown_saver(self, self.sway, args, **env)
 
     def test_a_key_or_a_button_ends_it_with_exit_0(self):
         cases = [("the key x", lambda: self.sway.type("x")),
@@ -75,6 +76,19 @@ class Input(unittest.TestCase):
                 code = saver.wait(timeout=0.5)
                 self.assertEqual(code, 0, saver.output())
                 self.assertLess(time.monotonic() - start, 0.5)
+
+    def test_its_window_out_of_sight_runs_on_and_ends_on_the_close_without_a_keyboard(self):
+        # On a workspace nobody sees: no frame is called back.
+        with Sway("window-close", config_lines=["assign [app_id=quellmoor] workspace 9"]) as sway, \
+                sway.saver(["--window"], WAYLAND_DEBUG=1) as saver:
+            wait_until(lambda: sway.frames_requested(saver), START_TIMEOUT, "its first frame")
+            self.assertTrue(saver.keeps_running(), said(saver.output()))
+            sway.swaymsg("workspace 9")
+            wait_for_scene(sway, "its window")
+            self.assertEqual(requests(saver.output(), "wl_seat", "get_keyboard"), [],
+                             "the seat has a keyboard")
+            sway.swaymsg("[app_id=quellmoor] kill")
+            self.assertEqual(saver.wait(), 0, said(saver.output()))
 
     def test_its_window_ends_on_q_escape_and_ctrl_c_only(self):
         for key, modifier in [("q", None), ("q", "shift"), ("Escape", None), ("c", "ctrl")]:

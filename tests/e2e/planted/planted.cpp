@@ -1,5 +1,6 @@
 // A DLL planted beside a program under the name of a system DLL, built as
-// ddraw.dll, winmm.dll, opengl32.dll and shell32.dll: loaded, it leaves a mark (an empty file named
+// ddraw.dll, winmm.dll, opengl32.dll, shell32.dll, bcrypt.dll, crypt32.dll,
+// setupapi.dll and msimg32.dll: loaded, it leaves a mark (an empty file named
 // after itself with ".loaded" added, beside it) and does nothing else. Its
 // exports are what a program might import from the DLL it stands for, so
 // that a program that imports that DLL at load time starts with it (and

@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ErrorBoxText, ControlBytesShowEscaped) {
   EXPECT_EQ(framework::ErrorBoxText("Mode \x1b[31m red\a"), "Mode \\x1b[31m red\\a");
   EXPECT_EQ(framework::ErrorBoxText("Tab\there x"), "Tab\\there x.");
+  // C1 is drawn by the box, not acted on: it stays as it was.
+  EXPECT_EQ(framework::ErrorBoxText("Mode \xC2\x85 \x9B"), "Mode \xC2\x85 \x9B.");
 }
 
 TEST(ErrorBoxText, NonAsciiLastCharacterSortsAfterTheFullStop) {

@@ -199,6 +199,44 @@ TEST(HackOptions, TheStandardGLHackOptions) {
   }
 }
 
+// Display names whose numbers Xlib would read wrapped to 32 bits are
+// refused; the names Xlib reads as written, and those it cannot read at
+// all (left to it), pass.
+TEST(HackOptions, DisplayNamesWhoseNumbersWouldWrap) {
+  const std::pair<const char*, bool> cases[] = {
+      {":0", true},
+      {":0.0", true},
+      {":47.1", true},
+      {"unix:5", true},
+      {"localhost:10.0", true},
+      {"tcp/host:0", true},
+      {"[::1]:0", true},
+      {"host::0", true},
+      {":2147483647.2147483647", true},
+      {":0.-1000", true},  // the display refuses a screen it does not have
+      {"nothing", true},   // no colon: Xlib cannot open it
+      {":4294967343", false},       // display 47 to Xlib
+      {":47.4294967296", false},    // screen 0 to Xlib
+      {":2147483648", false},
+      {":0.-2147483648", false},
+      {":18446744073709551663", false},
+      {"host:", false},
+      {":0.", false},
+      {": 0", false},
+      {":+0", false},
+      {":0.+1", false},
+      {"/tmp/x:4294967343", false},
+  };
+  for (const auto& [name, inRange] : cases) {
+    EXPECT_EQ(hack::DisplayNumbersInRange(name), inRange) << name;
+    hack::TOptionError error;
+    EXPECT_EQ(ParseHackOptions({"-display", name}, nullptr, error).has_value(), inRange) << name;
+    if (!inRange) {
+      EXPECT_NE(error.message.find(name), std::string::npos) << error.message;
+    }
+  }
+}
+
 TEST(HackOptions, WindowIdsAsXToolsPrintThem) {
   EXPECT_EQ(hack::ParseWindowId("0x2a"), 42u);
   EXPECT_EQ(hack::ParseWindowId("0X2A"), 42u);
