@@ -40,11 +40,12 @@ about one trace line per 1.5 s. Each run ends with a Shift key press, as a
 person would end the saver; the pointer is parked over the screen's centre
 before the first run, so that it does not move while anything is measured.
 
-Then, in the same run, the desks of several monitors: Xorg's dummy driver
-(tests/harness/xserver.py) with one, two and three monitors of the same
-size side by side (--desks), one session each, kept for all rounds. In
-each round the plain program runs on the desk of one monitor and the saver
-on every desk in turn. Each run's frame rate is taken for every monitor as
+Then, in the same run, once those rounds are done, the desks of several
+monitors: Xorg's dummy driver (tests/harness/xserver.py) with one, two and
+three monitors of the same size side by side (--desks), one session each,
+kept for all their rounds (the warm-up's and as many counted ones). In each
+round the plain program runs on the desk of one monitor and the saver on
+every desk in turn. Each run's frame rate is taken for every monitor as
 the X server counts what reaches it (harness.damage: the area drawn there
 over the monitor's area, a second, over the same reports as above), with
 Wine's own counter beside it for the primary. The saver draws every
@@ -209,16 +210,12 @@ def main():
     programs = (("saver", saver, "/s"), ("plain", plain, str(PLAIN_SECONDS_LIMIT)))
     counted = {name: [] for name, _, _ in programs}
     desk_runs = {}
-    with Session("fps_bench") as session, contextlib.ExitStack() as sessions:
-        desk_sessions = {n: sessions.enter_context(Session(f"fps_desk{n}", monitors=[SCREEN] * n))
-                         for n in desks}
+    with Session("fps_bench") as session:
         print(f"screen {session.size[0]}x{session.size[1]}, {args.warm_up} warm-up and "
               f"{args.rounds} counted rounds, {args.samples} frame reports per run; "
               f"load average {load()}")
         print(f"{'round':>8}  {'program':<6} {'first frame':>12} {'frame rate':>11}")
         session.move(session.size[0] // 2, session.size[1] // 2)
-        for desk in desk_sessions.values():
-            desk.move(SCREEN[0] // 2, SCREEN[1] // 2)
         for round_ in range(-args.warm_up + 1, args.rounds + 1):
             label = "warm-up" if round_ <= 0 else str(round_)
             for name, app, app_args in programs:
@@ -226,6 +223,15 @@ def main():
                 print(f"{label:>8}  {name:<6} {first_frame:9d} ms {fps:7.1f} fps", flush=True)
                 if round_ > 0:
                     counted[name].append((first_frame, fps))
+    # The desks after, in sessions of their own: a run that follows another
+    # program's end on another server starts slower.
+    with contextlib.ExitStack() as sessions:
+        desk_sessions = {n: sessions.enter_context(Session(f"fps_desk{n}", monitors=[SCREEN] * n))
+                         for n in desks}
+        for desk in desk_sessions.values():
+            desk.move(SCREEN[0] // 2, SCREEN[1] // 2)
+        for round_ in range(-args.warm_up + 1, args.rounds + 1) if desks else ():
+            label = "warm-up" if round_ <= 0 else str(round_)
             for n, desk in desk_sessions.items():
                 for name, app, app_args in programs:
                     if name == "plain" and n != 1:
