@@ -13,7 +13,23 @@ using namespace framework;
 TMainForm* MainForm = nullptr;
 
 namespace {
-std::uint32_t TickCount() { return GetTickCount(); }
+
+// The clock of one pass of the frame loop: read by the first frame of the
+// pass that draws, and the same for every later frame of it, so that every
+// monitor shows the same moment of the turn.
+struct TPassClock {
+  std::uint32_t tick = 0;
+  bool read = false;
+} passClock;
+
+std::uint32_t PassTickCount() {
+  if (!passClock.read) {
+    passClock.tick = GetTickCount();
+    passClock.read = true;
+  }
+  return passClock.tick;
+}
+
 }  // namespace
 
 TMainForm::TMainForm() {
@@ -31,6 +47,7 @@ TMainForm::TMainForm() {
   Handler("DXDrawFinalize", TNotifyEvent([this](TObject* s) { DXDrawFinalize(s); }));
   Handler("DXTimerTimer", TTimerEvent([this](TObject* s, int lag) { DXTimerTimer(s, lag); }));
   LoadLayout(L"TMAINFORM");
+  DXDraw.OnInitializeMonitor = [this](TObject* s, TMonitorDevice& m) { DXDrawInitializeMonitor(s, m); };
 }
 
 TMainForm::~TMainForm() {
@@ -90,9 +107,25 @@ void TMainForm::DXDrawFinalize(TObject*) {
   }
 }
 
+// Another monitor's device: its own textures of the same pictures, in the
+// same order, and the scene set up on it as on the primary.
+void TMainForm::DXDrawInitializeMonitor(TObject*, TMonitorDevice& Monitor) {
+  for (int i = 0; i < 2; ++i) Monitor.AddTexture(DXImageList.Items[i].Picture);
+  scene::InitializeSurface(Monitor.Device(), Monitor.SurfaceWidth(), Monitor.SurfaceHeight(),
+                           SkyVertices, TerrainVertices, TerrainIndices);
+}
+
 void TMainForm::DXTimerTimer(TObject*, int) {
+  passClock.read = false;
   scene::DrawFrame(DXDraw, Textures[0], Textures[1], SkyVertices, TerrainVertices, TerrainIndices,
-                   TickCount);
+                   PassTickCount);
+  // No monitor draws while the primary cannot (another program took the
+  // display); the others come after the primary's flip.
+  if (!passClock.read) return;
+  DXDraw.Monitors().Prepare();
+  for (TMonitorDevice& monitor : DXDraw.Monitors())
+    scene::DrawFrame(monitor, monitor.Texture(0), monitor.Texture(1), SkyVertices, TerrainVertices,
+                     TerrainIndices, PassTickCount);
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,7 +1,8 @@
 // TMainForm: the saver's one main window. It reads the screen-saver mode,
 // configures itself and the display component for it, ends the program on
 // the first key or mouse button, and hands the display component's and the
-// timer's events to the scene.
+// timer's events to the scene: each pass of the frame loop draws the
+// primary monitor's frame, then every other monitor's at the same moment.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ class TMainForm : public framework::TDXForm {
   void DXDrawInitialize(framework::TObject* Sender);
   void DXDrawInitializeSurface(framework::TObject* Sender);
   void DXDrawFinalize(framework::TObject* Sender);
+  void DXDrawInitializeMonitor(framework::TObject* Sender, framework::TMonitorDevice& Monitor);
   void DXTimerTimer(framework::TObject* Sender, int LagCount);
 
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;

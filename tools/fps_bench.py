@@ -40,14 +40,29 @@ about one trace line per 1.5 s. Each run ends with a Shift key press, as a
 person would end the saver; the pointer is parked over the screen's centre
 before the first run, so that it does not move while anything is measured.
 
+Then, in the same run, once those rounds are done, the desks of several
+monitors: Xorg's dummy driver (tests/harness/xserver.py) with one, two and
+three monitors of the same size side by side (--desks), one session each,
+kept for all their rounds (the warm-up's and as many counted ones). In each
+round the plain program runs on the desk of one monitor and the saver on
+every desk in turn. Each run's frame rate is taken for every monitor as
+the X server counts what reaches it (harness.damage: the area drawn there
+over the monitor's area, a second, over the same reports as above), with
+Wine's own counter beside it for the primary. The saver draws every
+monitor in each pass of its frame loop, so on two monitors each shows as
+many frames as the primary.
+
 Printed: each run's figures, then the medians over the counted rounds and
 their ratios, saver / plain, for both the first-frame time (lower is better,
 1.00 is par) and the frame rate (higher is better, 1.00 is par), and the
 median of the rounds' own ratios (each compares the two under the same
-load). The machine's load average is printed before and after: other
-programs running meanwhile make the figures noisy.
+load); for the desks, the median frame rate of each monitor, its ratio to
+the saver's on one monitor of the same kind of server, and the median of
+the rounds' own ratios. The machine's
+load average is printed before and after: other programs running meanwhile
+make the figures noisy.
 
-    tools/fps_bench.py [--build BUILD] [--rounds N] [--samples K] [--warm-up W]
+    tools/fps_bench.py [--build BUILD] [--rounds N] [--samples K] [--warm-up W] [--desks LIST]
 
 BUILD is the native build directory with the Windows sub-build in BUILD/win
 (default: build; tools/build.sh makes it). A benchmark, not a test: it
@@ -56,18 +71,22 @@ start, draw or end.
 """
 
 import argparse
+import contextlib
 import os
 import re
 import statistics
 import subprocess
 import sys
+import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 
 from harness.build import probe_dir  # noqa: E402
+from harness.damage import FramesReached  # noqa: E402
 from harness.process import END_TIMEOUT, START_TIMEOUT, kill_group, wait_until  # noqa: E402
 from harness.session import Session  # noqa: E402
+from harness.xserver import SCREEN  # noqa: E402
 from harness.wine import windows_path, wine_command  # noqa: E402
 
 TRACE = "-all,+timestamp,+pid,trace+fps"
@@ -124,16 +143,22 @@ class Run:
                     found.append((int(m.group(1)) * 1000 + int(m.group(2)), float(m.group(4))))
         return found
 
-    def measure(self, samples):
+    def measure(self, samples, reached=None):
         """Waits for the first frame and `samples` counted reports, ends the
-        program with a key press and returns (first-frame ms, median fps)."""
+        program with a key press and returns (first-frame ms, median fps);
+        with `reached` (a FramesReached), also the frames a second that
+        reached each monitor while those reports were counted."""
         wanted = SKIPPED_REPORTS + samples
+        marks = []
 
         def reported():
             if self.process.poll() is not None:
                 raise AssertionError(f"{self.name} ended (exit {self.process.returncode}) "
                                      f"before it drew enough frames: see {self.trace_path}")
-            return len(self.reports()) >= wanted
+            count = len(self.reports())
+            if reached and len(marks) < 2 and count >= (SKIPPED_REPORTS, wanted)[len(marks)]:
+                marks.append((time.monotonic(), reached.frames()))
+            return count >= wanted
         try:
             wait_until(reported, START_TIMEOUT + REPORT_SECONDS * wanted,
                        f"{self.name}'s frame reports", interval=0.1)
@@ -147,7 +172,10 @@ class Run:
         reports = self.reports()
         first_frame = reports[0][0] - self._told("start")
         fps = statistics.median(f for _, f in reports[SKIPPED_REPORTS:wanted])
-        return first_frame, fps
+        if not reached:
+            return first_frame, fps
+        (start, before), (end, after) = marks
+        return first_frame, fps, [(b - a) / (end - start) for a, b in zip(before, after)]
 
 
 def load():
@@ -162,7 +190,10 @@ def main():
     parser.add_argument("--rounds", type=int, default=4, help="counted rounds of saver and plain program")
     parser.add_argument("--samples", type=int, default=5, help="frame reports counted per run")
     parser.add_argument("--warm-up", type=int, default=1, help="rounds run first and not counted")
+    parser.add_argument("--desks", default="1,2,3",
+                        help="the desks of that many monitors measured (none: only the first part)")
     args = parser.parse_args()
+    desks = [int(n) for n in args.desks.split(",") if n]
 
     build = os.path.abspath(args.build)
     win = os.path.join(build, "win")
@@ -178,6 +209,7 @@ def main():
 
     programs = (("saver", saver, "/s"), ("plain", plain, str(PLAIN_SECONDS_LIMIT)))
     counted = {name: [] for name, _, _ in programs}
+    desk_runs = {}
     with Session("fps_bench") as session:
         print(f"screen {session.size[0]}x{session.size[1]}, {args.warm_up} warm-up and "
               f"{args.rounds} counted rounds, {args.samples} frame reports per run; "
@@ -191,6 +223,27 @@ def main():
                 print(f"{label:>8}  {name:<6} {first_frame:9d} ms {fps:7.1f} fps", flush=True)
                 if round_ > 0:
                     counted[name].append((first_frame, fps))
+    # The desks after, in sessions of their own: a run that follows another
+    # program's end on another server starts slower.
+    with contextlib.ExitStack() as sessions:
+        desk_sessions = {n: sessions.enter_context(Session(f"fps_desk{n}", monitors=[SCREEN] * n))
+                         for n in desks}
+        for desk in desk_sessions.values():
+            desk.move(SCREEN[0] // 2, SCREEN[1] // 2)
+        for round_ in range(-args.warm_up + 1, args.rounds + 1) if desks else ():
+            label = "warm-up" if round_ <= 0 else str(round_)
+            for n, desk in desk_sessions.items():
+                for name, app, app_args in programs:
+                    if name == "plain" and n != 1:
+                        continue
+                    with FramesReached(desk.display, desk.monitors) as reached:
+                        _, fps, monitors = Run(desk, name, app, app_args).measure(args.samples,
+                                                                                  reached)
+                    print(f"{label:>8}  {name:<6} on {n} monitor{'s' if n > 1 else ''}: "
+                          + " ".join(f"{f:7.1f}" for f in monitors)
+                          + f" fps (Wine's count {fps:.1f})", flush=True)
+                    if round_ > 0:
+                        desk_runs.setdefault((name, n), []).append(monitors)
 
     def median(name, i):
         return statistics.median(run[i] for run in counted[name])
@@ -205,6 +258,23 @@ def main():
     print(f"  frame rate   saver {median('saver', 1):7.1f} fps  plain {median('plain', 1):7.1f} fps"
           f"  saver/plain {median('saver', 1) / median('plain', 1):.3f}"
           f"   (median of the rounds' ratios {round_ratios(1):.3f})")
+    if desk_runs:
+        print(f"desks of {SCREEN[0]}x{SCREEN[1]} monitors (Xorg's dummy driver), medians of "
+              f"{args.rounds} rounds, frames a second reaching each monitor:")
+        ones = [r[0] for r in desk_runs.get(("saver", 1), [])]
+        alone = statistics.median(ones) if ones else 0
+        for (name, n), runs in desk_runs.items():
+            each = [statistics.median(r[i] for r in runs) for i in range(n)]
+            share = ""
+            if alone:
+                # Each round's monitors against the saver on one in that round.
+                rounds = [statistics.median(r[i] / one for r, one in zip(runs, ones))
+                          for i in range(n)]
+                share = ("   of the saver on one: " + " ".join(f"{f / alone:.2f}" for f in each)
+                         + " (median of the rounds' ratios " + " ".join(f"{f:.2f}" for f in rounds)
+                         + ")")
+            print(f"  {name:<6} on {n} monitor{'s' if n > 1 else ' '}: "
+                  + " ".join(f"{f:7.1f}" for f in each) + share)
     print(f"load average {load()}")
 
 

@@ -16,10 +16,11 @@ packages=(
   # Building and the unit tests.
   cmake make g++ python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  # The Windows build and its end-to-end tests under Wine.
+  # The Windows build and its end-to-end tests under Wine (and what its
+  # frame-rate benchmark counts with: the X server's DAMAGE, libxdamage1).
   mingw-w64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
-  xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3
+  xvfb xauth x11-utils xdotool imagemagick libx11-6 libxfixes3 libxdamage1
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # The native XScreenSaver hack: GL (libOpenGL and GLX, which CMake's GL
   # targets need both), X11 and Xft development files, Mesa's software

@@ -6,19 +6,11 @@
 #include "framework/win/Application.h"
 #include "framework/win/D3DDevice7.h"
 #include "framework/win/DDrawTexture.h"
-#include "framework/win/SystemLibrary.h"
+#include "framework/win/SystemDirectDraw.h"
 
 namespace framework {
 
 namespace {
-
-template <typename T>
-void Release(T*& object) {
-  if (object) {
-    object->Release();
-    object = nullptr;
-  }
-}
 
 std::string Format(const char* format, const char* what) {
   char text[128];
@@ -34,76 +26,11 @@ std::string Format(const char* format, const char* what) {
   throw EDirectDrawError(Format("%s cannot be initialized", what));
 }
 
-// DirectDraw's two entry points, from the system folder's ddraw.dll.
-struct TDirectDrawEntries {
-  decltype(&DirectDrawCreateEx) create;
-  decltype(&DirectDrawEnumerateExA) enumerate;
-};
-
-const TDirectDrawEntries& DirectDraw() {
-  static const TDirectDrawEntries entries{
-      SystemFunction<decltype(&DirectDrawCreateEx)>(L"ddraw.dll", "DirectDrawCreateEx"),
-      SystemFunction<decltype(&DirectDrawEnumerateExA)>(L"ddraw.dll", "DirectDrawEnumerateExA")};
-  return entries;
-}
-
-// A 3D device found on a display driver.
-struct TDeviceChoice {
-  bool found = false;
-  bool hardware = false;
-  bool tnl = false;
-  GUID guid{};
-  DWORD renderDepths = 0;
-};
-
-HRESULT CALLBACK EnumDevice(LPSTR, LPSTR, LPD3DDEVICEDESC7 desc, LPVOID context) {
-  auto& best = *static_cast<std::pair<TDeviceChoice, TDeviceChoice>*>(context);
-  const bool hardware = (desc->dwDevCaps & D3DDEVCAPS_HWRASTERIZATION) != 0;
-  const bool tnl = (desc->dwDevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
-  TDeviceChoice& slot = hardware ? best.first : best.second;
-  // Prefer the hardware device that also transforms and lights.
-  if (!slot.found || (tnl && !slot.tnl)) {
-    slot.found = true;
-    slot.hardware = hardware;
-    slot.tnl = tnl;
-    slot.guid = desc->deviceGUID;
-    slot.renderDepths = desc->dwDeviceRenderBitDepth;
-  }
-  return D3DENUMRET_OK;
-}
-
-// The hardware device (first) and a software one (second) of a driver.
-std::pair<TDeviceChoice, TDeviceChoice> FindDevices(IDirect3D7* d3d) {
-  std::pair<TDeviceChoice, TDeviceChoice> found;
-  d3d->EnumDevices(EnumDevice, &found);
-  return found;
-}
-
-struct TDriverList {
-  std::vector<GUID> guids;
-  std::vector<bool> isPrimary;
-};
-
-BOOL WINAPI EnumDriver(GUID* guid, LPSTR, LPSTR, LPVOID context, HMONITOR) {
-  auto& list = *static_cast<TDriverList*>(context);
-  list.guids.push_back(guid ? *guid : GUID{});
-  list.isPrimary.push_back(guid == nullptr);
-  return TRUE;
-}
-
 HRESULT CALLBACK EnumMode(LPDDSURFACEDESC2 desc, LPVOID context) {
   auto& modes = *static_cast<std::vector<TDisplayMode>*>(context);
   modes.push_back(TDisplayMode{static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight),
                                static_cast<int>(desc->ddpfPixelFormat.dwRGBBitCount)});
   return DDENUMRET_OK;
-}
-
-HRESULT CALLBACK EnumZBuffer(LPDDPIXELFORMAT format, LPVOID context) {
-  auto& best = *static_cast<DDPIXELFORMAT*>(context);
-  if (!(format->dwFlags & DDPF_ZBUFFER)) return D3DENUMRET_OK;
-  // The first format found, replaced by a 16-bit one when there is one.
-  if (best.dwSize == 0 || format->dwZBufferBitDepth == 16) best = *format;
-  return format->dwZBufferBitDepth == 16 ? D3DENUMRET_CANCEL : D3DENUMRET_OK;
 }
 
 bool SameMode(const DEVMODEW& a, const DEVMODEW& b) {
@@ -273,7 +200,7 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
   enum class TDriverResult { Opened, NoDirectDraw, No3DDevice };
   auto tryDriver = [&](GUID* driver, bool needHardware) -> TDriverResult {
     IDirectDraw7* dd = nullptr;
-    const auto create = DirectDraw().create;
+    const auto create = SystemDirectDraw().create;
     if (!create || FAILED(create(driver, reinterpret_cast<void**>(&dd), IID_IDirectDraw7, nullptr)))
       return TDriverResult::NoDirectDraw;
     IDirect3D7* d3d = nullptr;
@@ -307,11 +234,9 @@ void TDXDraw::OpenDisplay(bool selectDriver, GUID* deviceGuid) {
     // adapter of its own. The others are enumerated only when it has no
     // hardware 3D device.
     if (tryDriver(nullptr, true) != TDriverResult::Opened) {
-      TDriverList drivers;
-      if (const auto enumerate = DirectDraw().enumerate)
-        enumerate(EnumDriver, &drivers, DDENUM_ATTACHEDSECONDARYDEVICES);
-      for (std::size_t i = 0; i < drivers.guids.size() && !ddraw_; ++i)
-        if (!drivers.isPrimary[i]) tryDriver(&drivers.guids[i], true);
+      std::vector<TListedDriver> drivers = ListDrivers();
+      for (std::size_t i = 0; i < drivers.size() && !ddraw_; ++i)
+        if (!drivers[i].primary) tryDriver(&drivers[i].guid, true);
     }
   }
   if (!ddraw_) {
@@ -395,8 +320,7 @@ void TDXDraw::CreateSurfaces() {
 
 void TDXDraw::CreateDevice(const GUID& deviceGuid) {
   if (Options & doZBuffer) {
-    DDPIXELFORMAT format{};
-    d3d_->EnumZBufferFormats(deviceGuid, EnumZBuffer, &format);
+    const DDPIXELFORMAT format = FindZBufferFormat(d3d_, deviceGuid);
     if (format.dwSize != 0) {
       DDSURFACEDESC2 desc{};
       desc.dwSize = sizeof desc;
@@ -443,7 +367,7 @@ void TDXDraw::Initialize() {
     if (fullScreen) {
       // The other monitors go black; what reaches them is the form's input.
       TForm* form = ParentForm();
-      covers_.Cover(
+      monitors_.Cover(
           FormHandle(),
           [form](UINT, WPARAM key) {
             auto code = static_cast<std::uint16_t>(key);
@@ -497,7 +421,7 @@ void TDXDraw::Finalize() {
 }
 
 void TDXDraw::ReleaseAll() {
-  covers_.Uncover();
+  monitors_.Close();
   textureDevice_.reset();
   sceneDevice_.reset();
   Release(device_);

@@ -10,16 +10,20 @@
 //    honouring doNoWindowChange and doAllowReboot; else in the window),
 //    display mode (the exact mode, else a larger listed one), surfaces,
 //    3D device, depth buffer if possible; in full screen, black covers over
-//    every other monitor (MonitorCovers.h); then OnInitialize, the textures'
-//    device textures, OnInitializeSurface and the restore step;
+//    every other monitor; then OnInitialize, the textures' device textures,
+//    OnInitializeSurface and the restore step;
+//  - in full screen, the other monitors (Monitors.h): once the primary has
+//    drawn, a windowed device of its own for each, where one can be made,
+//    with OnInitializeMonitor raised for each;
 //  - the can-draw test, which restores lost surfaces when it can;
 //  - in full screen, taking the display back when the program that took it
 //    is gone without handing the activation on (no window in front);
 //  - presentation by copying the back surface to the screen after the
 //    vertical-blank wait (doWaitVBlank), centred (doCenter);
 //  - finalisation in order: textures drop their device textures,
-//    OnFinalizeSurface, OnFinalize, then the covers go, device and surfaces
-//    are released and the display mode is given back.
+//    OnFinalizeSurface, OnFinalize, then the other monitors' devices and
+//    covers go, device and surfaces are released and the display mode is
+//    given back.
 //
 // What it deliberately does not: page flipping (doFlip), stretching,
 // 256-colour palettes, retained mode, re-initialising at a new size.
@@ -36,7 +40,7 @@
 #include "framework/core/TextureHost.h"
 #include "framework/win/Forms.h"
 #include "framework/win/FrameTarget.h"
-#include "framework/win/MonitorCovers.h"
+#include "framework/win/Monitors.h"
 #include "scene/FrameHost.h"
 
 namespace framework {
@@ -69,6 +73,9 @@ class TDXDraw : public TControl,
   TNotifyEvent OnInitializing, OnInitialize, OnInitializeSurface, OnRestoreSurface,
       OnFinalizeSurface, OnFinalize;
   TMouseEvent OnMouseDown;
+  // Another monitor's device came up: its textures are to be added and the
+  // scene set up on it (its device textures are made after).
+  TMonitorEvent OnInitializeMonitor;
 
   TDXDraw();
   ~TDXDraw() override;
@@ -90,6 +97,9 @@ class TDXDraw : public TControl,
   std::uint32_t SurfaceHeight() const override { return surfaceHeight_; }
   bool HasZBuffer() const override { return zbuffer_ != nullptr; }
   void Flip() override;
+
+  // The other monitors' devices (empty outside full screen).
+  TMonitors& Monitors() { return monitors_; }
 
   // TTextureHost
   TTextureList& Textures() override { return textures_; }
@@ -136,7 +146,7 @@ class TDXDraw : public TControl,
   std::unique_ptr<scene::TDirect3DDevice> sceneDevice_;
   std::unique_ptr<TTextureDevice> textureDevice_;
   TTextureList textures_;
-  TMonitorCovers covers_;
+  TMonitors monitors_{*this, OnInitializeMonitor};
   TDXDrawOptions nowOptions_ = 0;
   std::uint32_t surfaceWidth_ = 0, surfaceHeight_ = 0;
   RECT presentRect_{};

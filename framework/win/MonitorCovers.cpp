@@ -24,12 +24,12 @@ ATOM RegisterCoverClass(WNDPROC proc) {
 
 struct TMonitorList {
   HMONITOR skip;
-  std::vector<RECT> rects;
+  std::vector<TMonitorCovers::TCover>& others;
 };
 
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM context) {
   auto& list = *reinterpret_cast<TMonitorList*>(context);
-  if (monitor != list.skip) list.rects.push_back(*rect);
+  if (monitor != list.skip) list.others.push_back({monitor, *rect, nullptr});
   return TRUE;
 }
 
@@ -39,23 +39,36 @@ void TMonitorCovers::Cover(HWND form, TKeyInput onKey, TButtonInput onButton) {
   Uncover();
   onKey_ = std::move(onKey);
   onButton_ = std::move(onButton);
-  TMonitorList monitors{MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), {}};
+  TMonitorList monitors{MonitorFromWindow(form, MONITOR_DEFAULTTOPRIMARY), covers_};
   EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
   RegisterCoverClass(WindowProc);
-  for (const RECT& r : monitors.rects) {
-    HWND cover = CreateWindowExW(WS_EX_TOPMOST, kCoverClass, L"", WS_POPUP, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, form,
-                                 nullptr, GetModuleHandleW(nullptr), this);
-    if (!cover) continue;
-    windows_.push_back(cover);
+  // The monitors listed, less those whose window cannot be made.
+  std::size_t made = 0;
+  for (TCover& cover : covers_) {
+    const RECT& r = cover.rect;
+    cover.window = CreateWindowExW(WS_EX_TOPMOST, kCoverClass, L"", WS_POPUP, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, form, nullptr,
+                                   GetModuleHandleW(nullptr), this);
+    if (!cover.window) continue;
+    covers_[made++] = cover;
     // Shown without taking the keyboard from the form.
-    ShowWindow(cover, SW_SHOWNOACTIVATE);
+    ShowWindow(cover.window, SW_SHOWNOACTIVATE);
   }
+  covers_.erase(covers_.begin() + static_cast<std::ptrdiff_t>(made), covers_.end());
 }
 
 void TMonitorCovers::Uncover() {
-  for (HWND cover : windows_) DestroyWindow(cover);
-  windows_.clear();
+  for (const TCover& cover : covers_) DestroyWindow(cover.window);
+  covers_.clear();
+}
+
+void TMonitorCovers::Uncover(HWND window) {
+  for (auto it = covers_.begin(); it != covers_.end(); ++it) {
+    if (it->window != window) continue;
+    DestroyWindow(window);
+    covers_.erase(it);
+    return;
+  }
 }
 
 LRESULT CALLBACK TMonitorCovers::WindowProc(HWND hwnd, UINT message, WPARAM wParam,

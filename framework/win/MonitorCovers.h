@@ -7,9 +7,11 @@
 // over each other monitor, owned by the form's window (so they add no
 // taskbar entry); key presses on them go to the form as its own, and the
 // left, right and middle buttons to the display component's mouse-down
-// event, so that they end the saver as the form does.
-// What it deliberately does not: draw anything but black, touch the display
-// mode or the 3D device, or follow monitors that come or go while it runs.
+// event, so that they end the saver as the form does. Each cover says which
+// monitor it lies over, so that a device of that monitor can draw into it.
+// What it deliberately does not: draw anything itself but black, touch the
+// display mode or a 3D device, or look for monitors that come or go while
+// it runs (TMonitors takes a cover away with its monitor).
 #pragma once
 
 #include <windows.h>
@@ -31,15 +33,26 @@ class TMonitorCovers {
   TMonitorCovers& operator=(const TMonitorCovers&) = delete;
   ~TMonitorCovers() { Uncover(); }
 
+  // One monitor's cover: the monitor, its rectangle on the desktop when it
+  // was covered, and the window over it.
+  struct TCover {
+    HMONITOR monitor;
+    RECT rect;
+    HWND window;
+  };
+
   // Covers every monitor but the one `form` lies on.
   void Cover(HWND form, TKeyInput onKey, TButtonInput onButton);
   void Uncover();
+  // Takes one cover away (its monitor went).
+  void Uncover(HWND window);
+  const std::vector<TCover>& Covers() const { return covers_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   TKeyInput onKey_;
   TButtonInput onButton_;
-  std::vector<HWND> windows_;
+  std::vector<TCover> covers_;
 };
 
 }  // namespace framework

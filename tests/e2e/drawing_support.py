@@ -50,11 +50,12 @@ def red_fraction(image, step=4):
 
 class FrameTimeline:
     """Samples a saver's count of presented frames (its Blt calls, see
-    `harness.saver.Saver.blits`) every few milliseconds in the background, so
-    that the frames presented between two moments can be read afterwards."""
+    `harness.saver.Saver.blits`, or what `count` counts) every few
+    milliseconds in the background, so that the frames presented between two
+    moments can be read afterwards."""
 
-    def __init__(self, saver, interval=0.01):
-        self._saver = saver
+    def __init__(self, saver, interval=0.01, count=None):
+        self._count = count or saver.blits
         self._interval = interval
         self._samples = []       # (monotonic time, blits)
         self._stop = threading.Event()
@@ -70,7 +71,7 @@ class FrameTimeline:
 
     def _run(self):
         while not self._stop.is_set():
-            self._samples.append((time.monotonic(), self._saver.blits()))
+            self._samples.append((time.monotonic(), self._count()))
             self._stop.wait(self._interval)
 
     def at(self, moment):

@@ -18,7 +18,8 @@ recorded run: start-up (everything before the first frame), the frames
 surface), and finalisation (everything after the last frame, or after the
 start-up's restore step where no frame ran, to the release of DirectDraw).
 
-`in_sessions(jobs, count)` runs jobs in `count` sessions at once.
+`in_sessions(jobs, count)` runs jobs in `count` sessions at once (of one
+monitor, or of as many as `monitors` asks, see harness.session).
 """
 
 import contextlib
@@ -278,10 +279,10 @@ def _record_once(session, args, fault, seconds):
     return saver.log.update()
 
 
-def in_sessions(jobs, count):
-    """Runs `job(session, desktop)` for every job, `count` sessions at once;
-    returns what they returned in the order of `jobs`, an exception standing
-    for a job that raised one."""
+def in_sessions(jobs, count, monitors=1, name="fault_sweep"):
+    """Runs `job(session, desktop)` for every job, `count` sessions (named
+    after `name`, with `monitors`) at once; returns what they returned in the
+    order of `jobs`, an exception standing for a job that raised one."""
     never = AssertionError("never run: no session could start")
     results = [never] * len(jobs)
     todo = queue.Queue()
@@ -289,7 +290,7 @@ def in_sessions(jobs, count):
         todo.put((i, job))
 
     def work(n):
-        session = Session(f"fault_sweep{n}")
+        session = Session(f"{name}{n}", monitors=monitors)
         try:
             session.start()
             desktop = session.desktop_mode()

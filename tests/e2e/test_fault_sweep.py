@@ -29,6 +29,10 @@ recording that the case names. A run in which the host failed a call by
 itself (Wine 10 on a loaded machine, at the primary surface) tests nothing
 of its case and is made again.
 
+The recorded run in run mode makes the calls that run_mode_calls.txt lists,
+in that order: on one monitor, the start-up, every frame and the
+finalisation are what they always were.
+
 The cases are those of fault_cases.py, built from recorded runs; what a
 start-up failure must lead to comes from fault_rules.py. Every recorded
 call has its case: the sweep fails on a call no rule covers, and it counts
@@ -407,11 +411,41 @@ def problem(case, error):
     return f"{case}: {''.join(traceback.format_exception(error)).strip()}"
 
 
+RUN_MODE_CALLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_mode_calls.txt")
+
+
+def run_mode_calls():
+    """The calls run_mode_calls.txt lists: {part: [description, ...]}."""
+    parts = {}
+    with open(RUN_MODE_CALLS) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                part = parts.setdefault(line.strip("[]"), [])
+            elif line and not line.startswith("#"):
+                part.append(line)
+    return parts
+
+
 class FaultSweep(unittest.TestCase):
 
+    @classmethod
+    def setUpClass(cls):
+        cls.started = time.monotonic()
+        cls.recording = fc.recorded_phases()
+
+    def test_one_monitor_makes_the_calls_it_always_made(self):
+        run, _, _ = self.recording
+        listed = run_mode_calls()
+        self.assertEqual([c.description for c in run.startup], listed["start-up"], "start-up")
+        for k, frame in enumerate(run.frames):
+            self.assertEqual([c.description for c in frame], listed["frame"], f"frame {k}")
+        self.assertEqual([c.description for c in run.finalisation], listed["finalisation"],
+                         "finalisation")
+
     def test_every_call_failing_in_turn_is_survived(self):
-        started = time.monotonic()
-        run, platform, phases = fc.recorded_phases()
+        started = self.started
+        run, platform, phases = self.recording
         without = [f"{phase}: {why}" for phase in phases for why in phase.without_case]
         # Each recorded call is in a phase (recorded_phases checks that) and
         # has its case there.

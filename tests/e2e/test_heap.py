@@ -10,8 +10,10 @@ import slots it patched, and one call through each must count once.
 
 While the saver runs, its message loop allocates nothing: no call of any of
 those in a thousand turns of the loop, idle passes, frame timer and frames
-included, while the pointer moves over the saver (which does not end it)
-and a plain Tab is pressed (which does not end it either). And the frames
+included, the other monitor's frames too (the saver runs on a desk of two
+monitors, which takes every path one monitor takes), while the pointer
+moves over the saver (which does not end it) and a plain Tab is pressed
+(which does not end it either). And the frames
 drawn after a texture could not be made, which ends initialisation before
 the geometry is built, draw nothing and read nothing outside the geometry
 arrays, even on memory that held garbage."""
@@ -53,7 +55,7 @@ def heapwatch_path():
 class Heap(unittest.TestCase):
 
     def test_the_running_saver_allocates_nothing_per_turn_of_its_loop(self):
-        with Session("loop_allocations") as session:
+        with Session("loop_allocations", monitors=2) as session:
             # The saver reads only its first argument; the others are the count's.
             saver = session.launch(heapwatch_path(), f"/s {PASSES} {INPUTS}")
             window = saver.wait_for_full_screen_window()
@@ -82,6 +84,8 @@ class Heap(unittest.TestCase):
             self.assertEqual(list(counts)[4:], ALLOCATORS, "the allocators counted")
             self.assertGreaterEqual(counts["passes"], PASSES)
             self.assertGreater(counts["frames"], 0, "frames were drawn while counting")
+            self.assertGreaterEqual(saver.gdi_presents(), counts["frames"],
+                                    "the second monitor drew a frame each pass")
             self.assertGreaterEqual(counts["moves"], INPUTS, "mouse moves taken while counting")
             self.assertGreaterEqual(counts["tabs"], INPUTS, "plain Tabs taken while counting")
             made = {name: counts[name] for name in ALLOCATORS if counts[name]}

@@ -65,6 +65,7 @@ class Saver:
         self.trace = []           # (pid, channel, text, arrival time) of the kept lines
         self.trace_count = 0
         self._blits = {}          # pid -> DirectDraw Blt and Flip calls
+        self._dcs = {}            # pid -> DirectDraw GetDC calls
         self._log = open(os.path.join(session.dir, self.name + ".log"), "w")
         self._note(f"command line: {cmdline}\n")
         self.process = subprocess.Popen(
@@ -105,6 +106,10 @@ class Saver:
             if text.startswith(b"ddraw_surface7_Blt") or text.startswith(b"ddraw_surface7_Flip"):
                 pid = int(m.group(1), 16)
                 self._blits[pid] = self._blits.get(pid, 0) + 1
+                continue
+            if text.startswith(b"ddraw_surface7_GetDC"):
+                pid = int(m.group(1), 16)
+                self._dcs[pid] = self._dcs.get(pid, 0) + 1
                 continue
             if _KEEP.search(text):
                 entry = (int(m.group(1), 16), m.group(4).decode(),
@@ -331,6 +336,12 @@ class Saver:
         """How many DirectDraw Blt and Flip calls the saver made: frames are
         presented by a Blt to the primary surface."""
         return self._blits.get(self.pid, 0)
+
+    def gdi_presents(self):
+        """How many frames the saver presented through GDI, from a DirectDraw
+        surface's device context: under Wine, every other monitor's frames
+        (see docs/windows.md)."""
+        return self._dcs.get(self.pid, 0)
 
     def wait_until_drawing(self, blits=20, timeout=START_TIMEOUT):
         """Waits until the saver has made `blits` Blt or Flip calls, that is

@@ -58,9 +58,10 @@ class Session(Display):
     and close()."""
 
     def __init__(self, name, glx=True, size=SCREEN, monitors=1):
-        """`size` is the primary monitor's. With monitors=2 the display is
-        two monitors of 1024 by 768 side by side, the primary on the left
-        (Xorg's dummy driver, see harness.xserver); otherwise one (Xvfb)."""
+        """`size` is the primary monitor's. With `monitors` a number above 1
+        or a list of sizes, the display is that many monitors of 1024 by 768,
+        or of those sizes, side by side, the primary on the left (Xorg's
+        dummy driver, see harness.xserver); otherwise one (Xvfb)."""
         super().__init__(name, "sessions", size, monitors, glx)
         self._watchdog = None
         self._runs = 0
@@ -235,8 +236,11 @@ class Session(Display):
     # Input (xdotool, move, key, click: see XInput).
 
     def point_at(self, rect):
-        """Moves the pointer to the middle of a window's rect, kept on screen."""
+        """Moves the pointer to the middle of a window's rect, kept on the
+        monitor that holds most of it."""
         left, top, right, bottom = rect
-        x = min(max((left + right) // 2, 0), self.size[0] - 1)
-        y = min(max((top + bottom) // 2, 0), self.size[1] - 1)
+        monitor = max(self.monitors, key=lambda m: max(0, min(right, m[2]) - max(left, m[0]))
+                      * max(0, min(bottom, m[3]) - max(top, m[1])))
+        x = min(max((left + right) // 2, monitor[0]), monitor[2] - 1)
+        y = min(max((top + bottom) // 2, monitor[1]), monitor[3] - 1)
         self.move(x, y)

@@ -1,6 +1,6 @@
 """Private X servers, and what the tests ask of one: Xvfb for one monitor
-and Xorg's dummy driver for two side by side (its configuration,
-xorg-two-monitors.conf, lies beside this file), the pointer as the server
+and Xorg's dummy driver for several side by side (its configuration,
+xorg-monitors.conf, lies beside this file), the pointer as the server
 draws it, a window's place and visual, screenshots, and real X input
 through xdotool.
 
@@ -24,7 +24,11 @@ from harness.process import COMMAND_TIMEOUT, END_TIMEOUT, START_TIMEOUT, run_com
 
 SCREEN = (1024, 768)
 
-XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-two-monitors.conf")
+XORG_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-monitors.conf")
+# The monitor sizes xorg-monitors.conf has modes for, and how many monitors
+# side by side its screen has room for.
+XORG_SIZES = {(1024, 768), (1280, 1024)}
+XORG_MONITORS = 3
 
 
 def start_x_server(args, log_path, started=None):
@@ -61,34 +65,35 @@ def start_x_server(args, log_path, started=None):
     return process, ":" + number.decode().strip()
 
 
-def start_two_monitor_xorg(directory, size=SCREEN, started=None):
-    """Xorg with the dummy video driver: one X screen with room for two
-    monitors of `size` side by side, the primary on the left; returns
+def start_monitors_xorg(directory, sizes, started=None):
+    """Xorg with the dummy video driver: one X screen with a monitor of each
+    of `sizes` side by side, left to right, the first the primary; returns
     (process, display). Xvfb has one RandR output, Wine makes one monitor of
-    each output, so only Xorg gives Wine two. The second output is switched
-    on by xrandr once the server runs; Wine sees it only after a query of
-    the monitors. Its logs go to `directory`."""
+    each output, so only Xorg gives Wine several. The outputs are set by
+    xrandr once the server runs; Wine sees them only after a query of the
+    monitors. Its logs go to `directory`."""
     log = os.path.join(directory, "xorg.log")
     process, display = start_x_server(["Xorg", "-config", XORG_CONFIG, "-noreset", "-nolisten",
                                        "tcp", "-logfile", log], os.path.join(directory, "xorg.out"),
                                       started)
     env = dict(os.environ, DISPLAY=display)
-    width, height = size
-    run_command(["xrandr", "--addmode", "DUMMY1", f"{width}x{height}"], env=env)
-    run_command(["xrandr", "--output", "DUMMY1", "--mode", f"{width}x{height}", "--right-of",
-                 "DUMMY0"], env=env)
+    for i, (width, height) in enumerate(sizes):
+        mode = f"{width}x{height}"
+        place = ["--pos", "0x0"] if i == 0 else ["--right-of", f"DUMMY{i - 1}"]
+        run_command(["xrandr", "--addmode", f"DUMMY{i}", mode], env=env)
+        run_command(["xrandr", "--output", f"DUMMY{i}", "--mode", mode, *place], env=env)
     listed = run_command(["xrandr", "--listmonitors"], env=env).stdout.decode()
-    if not listed.startswith("Monitors: 2"):
-        raise AssertionError(f"Xorg does not show two monitors: {listed}")
+    if not listed.startswith(f"Monitors: {len(sizes)}"):
+        raise AssertionError(f"Xorg does not show {len(sizes)} monitors: {listed}")
     return process, display
 
 
-def start_display(directory, size=SCREEN, monitors=1, glx=True, started=None):
+def start_display(directory, size=SCREEN, sizes=None, glx=True, started=None):
     """A private X server, its logs in `directory`: Xvfb of `size` for one
-    monitor (without GLX if asked), Xorg's dummy driver for two of `size`
-    side by side; returns (process, display)."""
-    if monitors == 2:
-        return start_two_monitor_xorg(directory, size, started)
+    monitor (without GLX if asked), or Xorg's dummy driver for monitors of
+    `sizes` side by side; returns (process, display)."""
+    if sizes:
+        return start_monitors_xorg(directory, sizes, started)
     args = ["Xvfb", "-screen", "0", f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-noreset"]
     if not glx:
         args += ["-extension", "GLX"]
@@ -248,22 +253,43 @@ class XInput:
         self.xdotool("click", str(button))
 
 
+def monitor_sizes(size, monitors):
+    """The sizes of the monitors side by side that `monitors` asks for: a
+    number of them of SCREEN's size, or a list of sizes (Xorg, also for a
+    list of one); None for the number 1, one monitor of `size` (Xvfb)."""
+    if monitors == 1:
+        return None
+    sizes = [SCREEN] * monitors if isinstance(monitors, int) else [tuple(m) for m in monitors]
+    if size != sizes[0] or not 1 <= len(sizes) <= XORG_MONITORS or not set(sizes) <= XORG_SIZES:
+        raise ValueError(f"one monitor of any size, or up to {XORG_MONITORS} of "
+                         f"{sorted(XORG_SIZES)} with the first of `size`: {size}, {monitors}")
+    return sizes
+
+
 class Display(XInput):
     """A private X server with a scratch folder of its own under `kind` in
     the work folder: one monitor of `size` (Xvfb, with GLX unless told
-    otherwise), or two of SCREEN's size side by side (Xorg, the primary on
-    the left). Use as a context manager; what a subclass started on it is
-    ended in `close_programs`, before the server."""
+    otherwise), or several side by side (Xorg, the primary on the left):
+    `monitors` a number of them of SCREEN's size, or a list of their sizes
+    (see monitor_sizes). Use as a context manager; what a subclass started
+    on it is ended in `close_programs`, before the server."""
 
     def __init__(self, name, kind, size=SCREEN, monitors=1, glx=True):
-        if monitors not in (1, 2) or (monitors == 2 and (size != SCREEN or not glx)):
-            raise ValueError("one monitor of any size, or two of 1024x768 with GLX")
+        if monitors != 1 and not isinstance(monitors, int):
+            size = tuple(monitors[0])
+        self.sizes = monitor_sizes(size, monitors)
+        if self.sizes and not glx:
+            raise ValueError("several monitors only with GLX")
         self.name = name
         self.kind = kind
         self.size = size
         self.glx = glx
         # Each monitor's rectangle (left, top, right, bottom) on the X screen.
-        self.monitors = [(i * size[0], 0, (i + 1) * size[0], size[1]) for i in range(monitors)]
+        self.monitors = []
+        left = 0
+        for width, height in self.sizes or [size]:
+            self.monitors.append((left, 0, left + width, height))
+            left += width
         self.dir = None
         self.display = None
         self._server = None
@@ -285,8 +311,8 @@ class Display(XInput):
     def start_server(self, started=None):
         """Starts the X server, its logs in the scratch folder; `started` as
         for start_x_server."""
-        self._server, self.display = start_display(self.dir, self.size, len(self.monitors),
-                                                   self.glx, started)
+        self._server, self.display = start_display(self.dir, self.size, self.sizes, self.glx,
+                                                   started)
 
     def stop_server(self):
         stop_x_server(self._server)

@@ -17,9 +17,18 @@
 //                                 X, Y, W by H pixels for MS milliseconds,
 //                                 without taking the foreground: what the
 //                                 saver must hide while it runs
+//   thief.exe press X Y WHAT      posts to the top-level window at X, Y on
+//                                 the screen what Windows gives a window
+//                                 pressed there: WHAT "left", "right" or
+//                                 "middle" (the button down at that point),
+//                                 "shift" or "tab" (the key down). Under Wine
+//                                 a full-screen program keeps the pointer on
+//                                 its monitor, so X input cannot reach the
+//                                 saver's windows over the others
 //
 // It prints one line per step ("taken" or "shown", "released", or
-// "exiting" / "killed") on standard output.
+// "exiting" / "killed"; "pressed CLASS" with the class of the window
+// pressed, or "nothing there") on standard output.
 #include <windows.h>
 #include <ddraw.h>
 
@@ -128,6 +137,40 @@ int Window(int x, int y, int w, int h, DWORD milliseconds) {
   return 0;
 }
 
+int Press(int x, int y, const char* what) {
+  const POINT at{x, y};
+  HWND hwnd = WindowFromPoint(at);
+  if (!hwnd) {
+    std::puts("nothing there");
+    return 1;
+  }
+  hwnd = GetAncestor(hwnd, GA_ROOT);
+  POINT client = at;
+  ScreenToClient(hwnd, &client);
+  const LPARAM point = MAKELPARAM(client.x, client.y);
+  struct TPress {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } presses[] = {{"left", WM_LBUTTONDOWN, MK_LBUTTON, point},
+                 {"right", WM_RBUTTONDOWN, MK_RBUTTON, point},
+                 {"middle", WM_MBUTTONDOWN, MK_MBUTTON, point},
+                 {"shift", WM_KEYDOWN, VK_SHIFT, 1},
+                 {"tab", WM_KEYDOWN, VK_TAB, 1}};
+  for (const TPress& press : presses) {
+    if (std::strcmp(what, press.name) != 0) continue;
+    PostMessageW(hwnd, press.message, press.wParam, press.lParam);
+    wchar_t name[64] = L"";
+    GetClassNameW(hwnd, name, 64);
+    std::printf("pressed %ls\n", name);
+    std::fflush(stdout);
+    return 0;
+  }
+  std::puts("unknown press");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +182,9 @@ int main(int argc, char** argv) {
   if (argc >= 7 && std::strcmp(argv[1], "window") == 0)
     return Window(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   static_cast<DWORD>(std::atoi(argv[6])));
-  std::puts("usage: thief exclusive MS [BPP [release|exit|kill]] | thief focus MS | thief window X Y W H MS");
+  if (argc >= 5 && std::strcmp(argv[1], "press") == 0)
+    return Press(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  std::puts("usage: thief exclusive MS [BPP [release|exit|kill]] | thief focus MS | "
+            "thief window X Y W H MS | thief press X Y left|right|middle|shift|tab");
   return 2;
 }

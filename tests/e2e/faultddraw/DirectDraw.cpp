@@ -9,6 +9,7 @@
 // which change from run to run; a call's description is the same in every
 // run that makes it.
 #include "Wrapper.h"
+#include "imports/ImportSlots.h"
 
 namespace faultddraw {
 
@@ -81,32 +82,8 @@ std::string PatchDisplayReads() {
        reinterpret_cast<void*>(&ReadingSetProcessWindowStation)},
   };
   std::string patched;
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports =
-      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!imports.VirtualAddress) return patched;
-  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-       dll->Name; ++dll) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-        base + (dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const char* name = reinterpret_cast<const char*>(
-          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-      for (THook& hook : hooks) {
-        if (lstrcmpA(name, hook.name) != 0) continue;
-        DWORD protection;
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-        *hook.system = reinterpret_cast<void*>(slots->u1.Function);
-        slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.hook);
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-        patched += std::string(" ") + name;
-      }
-    }
-  }
+  for (THook& hook : hooks)
+    if (imports::PatchImport(hook.name, hook.hook, hook.system)) patched += std::string(" ") + hook.name;
   return patched;
 }
 

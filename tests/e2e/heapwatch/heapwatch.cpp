@@ -54,6 +54,7 @@
 
 #include "app/Main.h"
 #include "app/Program.h"
+#include "imports/ImportSlots.h"
 #include "framework/core/CommandLine.h"
 #include "framework/win/Application.h"
 #include "framework/win/Win32Text.h"
@@ -181,30 +182,9 @@ void HookImports() {
       Hook("GlobalAlloc", kGlobalAlloc, realGlobalAlloc, &CountedGlobalAlloc),
       Hook("GlobalReAlloc", kGlobalReAlloc, realGlobalReAlloc, &CountedGlobalReAlloc),
   };
-  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-  const auto* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (!imports.VirtualAddress) return;
-  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name;
-       ++dll) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-        base + (dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk));
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-    for (; names->u1.AddressOfData; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const char* name = reinterpret_cast<const char*>(
-          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-      for (const THook& hook : hooks) {
-        if (std::strcmp(name, hook.name) != 0) continue;
-        DWORD protection;
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-        *hook.real = reinterpret_cast<void*>(slots->u1.Function);
-        slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.counter);
-        VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-        patched[hook.allocator] = reinterpret_cast<void* const*>(&slots->u1.Function);
-      }
-    }
+  for (const THook& hook : hooks) {
+    if (void* const* slot = imports::PatchImport(hook.name, hook.counter, hook.real))
+      patched[hook.allocator] = slot;
   }
 }
 
