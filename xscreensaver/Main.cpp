@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     // has just started, and takes its window away, when the user picks
     // another one): it ends by that signal, as the daemon expects, whatever
     // the start found.
-    if (const int number = stops.Taken(); number != 0) framework::TStopSignals::DieBy(number);
+    if (const int number = stops.Sent(); number != 0) framework::TStopSignals::DieBy(number);
     return 1;
   }
-  if (const int number = stops.Taken(); number != 0) framework::TStopSignals::DieBy(number);
+  if (const int number = stops.Sent(); number != 0) framework::TStopSignals::DieBy(number);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 
 namespace framework {
@@ -38,8 +39,9 @@ void Post(int eventDescriptor) {
 }
 
 // The next stop signal's number on `signals`, Quit when `quit` was posted,
-// TimedOut when `milliseconds` passed first (negative: no end).
-int Next(int signals, int quit, int milliseconds) {
+// TimedOut when `milliseconds` passed first (negative: no end). The signal
+// is read, and noted in `into` when given, while holding `taking`.
+int Next(int signals, int quit, int milliseconds, std::mutex& taking, std::atomic<int>* into) {
   using TClock = std::chrono::steady_clock;
   const auto until = TClock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
@@ -55,8 +57,11 @@ int Next(int signals, int quit, int milliseconds) {
     if (ready <= 0) continue;
     if (fds[1].revents != 0) return Quit;
     signalfd_siginfo info{};
+    const std::lock_guard<std::mutex> hold(taking);
     if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      return static_cast<int>(info.ssi_signo);
+      const int number = static_cast<int>(info.ssi_signo);
+      if (into != nullptr) into->store(number);
+      return number;
     }
   }
 }
@@ -90,13 +95,26 @@ TStopSignals::~TStopSignals() {
 }
 
 void TStopSignals::Watch() {
-  const int first = Next(signals_, quit_, -1);
+  const int first = Next(signals_, quit_, -1, taking_, &taken_);
   if (first <= 0) return;
-  taken_.store(first);
   Post(stopped_);
-  const int second = Next(signals_, quit_, GraceMilliseconds);
+  const int second = Next(signals_, quit_, GraceMilliseconds, taking_, nullptr);
   if (second == Quit) return;
   End(second == TimedOut ? first : second);
+}
+
+int TStopSignals::Sent() const {
+  // Under the lock a signal is either still pending or already noted.
+  const std::lock_guard<std::mutex> hold(taking_);
+  if (const int number = taken_.load(); number != 0) return number;
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) == 0) {
+    for (const int number : Stops) {
+      if (sigismember(&pending, number) == 1) return number;
+    }
+  }
+  return 0;
 }
 
 void TStopSignals::End(int number) const {

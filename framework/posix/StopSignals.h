@@ -25,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -48,6 +49,10 @@ class TStopSignals {
 
   // The first stop signal taken, 0 before one.
   int Taken() const { return taken_.load(); }
+  // The first stop signal taken or sent and not yet taken, 0 before one:
+  // for a decision made once, at the end, that a signal sent just before
+  // it must not miss while the thread has yet to take it.
+  int Sent() const;
   // Readable from the first stop signal on (nothing reads it empty), for
   // the program's loop to poll beside its connection.
   int Descriptor() const { return stopped_; }
@@ -65,6 +70,7 @@ class TStopSignals {
   int stopped_ = -1;  // an eventfd, written once at the first stop signal
   int quit_ = -1;     // an eventfd the destructor writes to end the thread
   std::atomic<int> taken_{0};
+  mutable std::mutex taking_;  // held while a signal is read and noted
   std::thread thread_;
 };
 

@@ -51,6 +51,35 @@ TEST(StopSignalsDeathTest, AStopSignalIsTakenAndToldToTheLoopWhichEndsCleanly) {
   }
 }
 
+TEST(StopSignalsDeathTest, ASignalSentJustBeforeIsSentEvenBeforeTheThreadTakesIt) {
+  // As the hack decides, at the end of a start that failed, how it ends:
+  // the signal came a moment before, and its thread may not have run yet.
+  // Asked at once, many times over, so that some asks come first.
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(testing::Message() << "signal " << number << ", round " << round);
+      EXPECT_EXIT(
+          {
+            alarm(BoundSeconds);
+            TStopSignals stops(7);
+            kill(getpid(), number);
+            _exit(stops.Sent() == number ? Cleanly : Wrongly);
+          },
+          testing::ExitedWithCode(Cleanly), "");
+    }
+  }
+}
+
+TEST(StopSignalsDeathTest, NothingIsSentBeforeASignal) {
+  EXPECT_EXIT(
+      {
+        alarm(BoundSeconds);
+        TStopSignals stops(7);
+        _exit(stops.Sent() == 0 ? Cleanly : Wrongly);
+      },
+      testing::ExitedWithCode(Cleanly), "");
+}
+
 TEST(StopSignalsDeathTest, AProcessStuckPastTheGraceEndsWithTheStatusGiven) {
   EXPECT_EXIT(
       {
