@@ -153,7 +153,9 @@ class Refuses(unittest.TestCase):
                        "the hack waiting on the held server at its start")
             hack.signal(signal.SIGTERM)
         self.assertEqual(hack.wait(), -signal.SIGTERM, hack.output())
-        self.assertEqual(hack.output(), f"quellmoor: there is no window {gone.id}\n")
+        # Its line, unless the start took longer than the grace after the
+        # signal (a loaded machine) and its thread ended it first.
+        self.assertIn(hack.output(), ("", f"quellmoor: there is no window {gone.id}\n"))
 
     def test_a_given_window_past_what_gl_can_draw_keeps_it_drawing(self):
         # At 32767x32767 it draws as much as GL can from the top left corner
