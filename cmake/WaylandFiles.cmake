@@ -51,3 +51,24 @@ function(quellmoor_find_wayland_files)
   set(QM_WAYLAND_PROTOCOLS_DIR ${protocols} PARENT_SCOPE)
   set(QM_PLASMA_PROTOCOLS_DIR ${PLASMA_WAYLAND_PROTOCOLS_DIR} PARENT_SCOPE)
 endfunction()
+
+# Has wayland-scanner make the code of each protocol in `ARGN` (its XML
+# files) into `dir`: `side` is client or server, the header made for that
+# side, and the private code for both. The files made are appended to the
+# list named `out`.
+function(quellmoor_wayland_protocol_code out dir side)
+  file(MAKE_DIRECTORY ${dir})
+  set(made ${${out}})
+  foreach(xml ${ARGN})
+    get_filename_component(name ${xml} NAME_WE)
+    set(header ${dir}/${name}-${side}-protocol.h)
+    set(code ${dir}/${name}-protocol.c)
+    add_custom_command(OUTPUT ${header} ${code}
+      COMMAND ${QM_WAYLAND_SCANNER} ${side}-header ${xml} ${header}
+      COMMAND ${QM_WAYLAND_SCANNER} private-code ${xml} ${code}
+      DEPENDS ${xml}
+      COMMENT "Generating the ${side} code of ${name}")
+    list(APPEND made ${header} ${code})
+  endforeach()
+  set(${out} ${made} PARENT_SCOPE)
+endfunction()
