@@ -161,9 +161,14 @@ class TwoMonitors(MonitorDesk, unittest.TestCase):
                     self.assert_turns(second, before)
                     self.assert_no_monitor_draws_while_another_program_holds_the_display(saver)
 
-                # Wine keeps the pointer on the primary: none shows.
+                # Wine keeps the pointer on the primary: none shows. What
+                # Windows sends the window there as the pointer comes over
+                # it leaves the saver's pointer hidden too.
                 self.session.point_at(second)
                 self.assertFalse(self.session.pointer_visible(), "no pointer over the second monitor")
+                self.assertEqual(self.press(second, "pointer"), "QuellmoorMonitorCover")
+                self.assertFalse(self.session.pointer_visible(),
+                                 "no pointer once the window over the second monitor is told it is there")
                 self.assertTrue(saver.keeps_running(), "moving the pointer there does not end it")
                 if first:
                     self.press(second, "tab")

@@ -21,7 +21,9 @@
 //                                 the screen what Windows gives a window
 //                                 pressed there: WHAT "left", "right" or
 //                                 "middle" (the button down at that point),
-//                                 "shift" or "tab" (the key down). Under Wine
+//                                 "shift" or "tab" (the key down), or
+//                                 "pointer" (the WM_SETCURSOR sent as the
+//                                 pointer comes over it). Under Wine
 //                                 a full-screen program keeps the pointer on
 //                                 its monitor, so X input cannot reach the
 //                                 saver's windows over the others
@@ -157,10 +159,16 @@ int Press(int x, int y, const char* what) {
                  {"right", WM_RBUTTONDOWN, MK_RBUTTON, point},
                  {"middle", WM_MBUTTONDOWN, MK_MBUTTON, point},
                  {"shift", WM_KEYDOWN, VK_SHIFT, 1},
-                 {"tab", WM_KEYDOWN, VK_TAB, 1}};
+                 {"tab", WM_KEYDOWN, VK_TAB, 1},
+                 {"pointer", WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)}};
   for (const TPress& press : presses) {
     if (std::strcmp(what, press.name) != 0) continue;
-    PostMessageW(hwnd, press.message, press.wParam, press.lParam);
+    // Sent, as Windows sends it: handled by the time the line is printed.
+    if (press.message == WM_SETCURSOR)
+      SendMessageW(hwnd, press.message, press.wParam, press.lParam);
+    else
+      PostMessageW(hwnd, press.message, press.wParam, press.lParam);
     wchar_t name[64] = L"";
     GetClassNameW(hwnd, name, 64);
     std::printf("pressed %ls\n", name);
@@ -185,6 +193,6 @@ int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "press") == 0)
     return Press(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   std::puts("usage: thief exclusive MS [BPP [release|exit|kill]] | thief focus MS | "
-            "thief window X Y W H MS | thief press X Y left|right|middle|shift|tab");
+            "thief window X Y W H MS | thief press X Y left|right|middle|shift|tab|pointer");
   return 2;
 }
