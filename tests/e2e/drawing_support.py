@@ -7,11 +7,10 @@ kept for the documentation.
 
 import os
 import shutil
-import threading
 import time
 
 from harness.build import helper_path
-from harness.process import START_TIMEOUT, wait_until
+from harness.process import START_TIMEOUT, Background, wait_until
 
 # --- 16-bit colour as it reaches the X screen --------------------------------
 
@@ -48,7 +47,7 @@ def red_fraction(image, step=4):
 
 # --- frames over time --------------------------------------------------------
 
-class FrameTimeline:
+class FrameTimeline(Background):
     """Samples a saver's count of presented frames (its Blt calls, see
     `harness.saver.Saver.blits`, or what `count` counts) every few
     milliseconds in the background, so that the frames presented between two
@@ -58,16 +57,7 @@ class FrameTimeline:
         self._count = count or saver.blits
         self._interval = interval
         self._samples = []       # (monotonic time, blits)
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._stop.set()
-        self._thread.join(5)
+        super().__init__()
 
     def _run(self):
         while not self._stop.is_set():

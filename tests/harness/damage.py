@@ -14,6 +14,7 @@ import ctypes
 import select
 import threading
 
+from harness.process import Background
 from harness.xserver import xlib
 
 XDamageReportRawRectangles = 0
@@ -50,7 +51,7 @@ def _libraries():
     return x11, damage
 
 
-class FramesReached:
+class FramesReached(Background):
     """Counts, in the background, the frames reaching each of `monitors`
     (left, top, right, bottom) of X display `display`. Use as a context
     manager; `frames()` gives the counts so far, in the monitors' order."""
@@ -58,8 +59,8 @@ class FramesReached:
     def __init__(self, display, monitors):
         self.monitors = list(monitors)
         self._area = [0] * len(self.monitors)
+        super().__init__()
         self._lock = threading.Lock()
-        self._stop = threading.Event()
         self._x11, damage = _libraries()
         self._dpy = self._x11.XOpenDisplay(display.encode())
         if not self._dpy:
@@ -71,18 +72,12 @@ class FramesReached:
         damage.XDamageCreate(self._dpy, self._x11.XDefaultRootWindow(self._dpy),
                              XDamageReportRawRectangles)
         self._x11.XSync(self._dpy, 0)
-        self._thread = threading.Thread(target=self._listen, daemon=True)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
 
     def __exit__(self, *exc):
-        self._stop.set()
-        self._thread.join(5)
+        super().__exit__(*exc)
         self._x11.XCloseDisplay(self._dpy)
 
-    def _listen(self):
+    def _run(self):
         fd = self._x11.XConnectionNumber(self._dpy)
         event = _XEvent()
         while not self._stop.is_set():

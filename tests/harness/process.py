@@ -13,6 +13,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 START_TIMEOUT = 60.0      # a program comes up, a window or a dialog appears
@@ -148,3 +149,24 @@ class Program:
             kill_group(self.process)
         with contextlib.suppress(Exception):
             self._log.close()
+
+
+class Background:
+    """A loop of a subclass's (`_run`) on a thread of its own for the life
+    of a `with` block: it runs until `self._stop` is set, which the block's
+    end does, and is given 5 s to return."""
+
+    def __init__(self):
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join(5)
+
+    def _run(self):
+        raise NotImplementedError
