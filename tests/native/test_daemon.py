@@ -106,6 +106,18 @@ class SettingsDialog(unittest.TestCase):
                     kill_group(dialog)
 
 
+def hack_state(pid):
+    """A hack's pid, and whether it runs and what it waits in: what a
+    monitor without the scene is told."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/wchan") as f:
+            return f"{pid} state {state} in {f.read() or '-'}"
+    except OSError:
+        return f"{pid} gone"
+
+
 class TwoMonitors(unittest.TestCase):
 
     def test_one_hack_per_monitor_and_both_show_the_scene(self):
@@ -117,9 +129,12 @@ class TwoMonitors(unittest.TestCase):
             pids = daemon.wait_for_fork("quellmoor", after=mark, count=2)
             screens = sorted(screen for screen, _, pid in daemon.forks(mark) if pid in pids)
             self.assertEqual(screens, [0, 1])
-            image = None
             for monitor in desk.monitors:
-                image = wait_for_scene(desk.screenshot, f"the scene on the monitor at {monitor}", monitor)
+                try:
+                    wait_for_scene(desk.screenshot, f"the scene on the monitor at {monitor}", monitor)
+                except AssertionError as e:
+                    raise AssertionError(f"{e}; the hacks: {[hack_state(pid) for pid in pids]}; "
+                                         f"{daemon.state()}") from None
             daemon.deactivate()
             for pid in pids:
                 self.assertIn("exited normally with SIGTERM", daemon.wait_for_end(pid))
