@@ -309,7 +309,14 @@ class Sway(_Compositor):
 
     def swaymsg(self, *args, check=True):
         env = self.env(SWAYSOCK=self.swaysock)
-        return run_command(["swaymsg", *args], env=env, check=check).stdout.decode()
+        try:
+            return run_command(["swaymsg", *args], env=env, check=check).stdout.decode()
+        except AssertionError as e:
+            # A compositor that has gone says how, for a failure to tell.
+            if self.process.poll() is None:
+                raise
+            raise AssertionError(f"{e}; sway ended ({self.process.returncode}): "
+                                 f"{self.log()[-3000:]}") from None
 
     def outputs(self):
         """The names of the active outputs."""
