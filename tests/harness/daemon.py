@@ -142,7 +142,11 @@ class DaemonUser:
         shutil.rmtree(self.home, ignore_errors=True)
 
     def processes(self):
-        """{pid: command line} of the user's processes that have not ended."""
+        """{pid: command line} of the user's processes that have not ended.
+        Only those under this system's root: a suite in another root on the
+        same machine (a CI root, say) numbers its users by its own
+        /etc/passwd, and its user of the same number is not this one."""
+        here = os.stat("/")
         found = {}
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
@@ -150,12 +154,15 @@ class DaemonUser:
             try:
                 if os.stat(f"/proc/{entry}").st_uid != self.uid:
                     continue
+                root = os.stat(f"/proc/{entry}/root")
+                if (root.st_dev, root.st_ino) != (here.st_dev, here.st_ino):
+                    continue
                 with open(f"/proc/{entry}/stat") as f:
                     if f.read().rsplit(")", 1)[1].split()[0] == "Z":
                         continue
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     found[int(entry)] = f.read().replace(b"\0", b" ").decode(errors="replace")
-            except (FileNotFoundError, ProcessLookupError, IndexError):
+            except (FileNotFoundError, ProcessLookupError, PermissionError, IndexError):
                 continue
         return found
 
