@@ -188,8 +188,16 @@ class Mutter(_Compositor):
                     patience[monitor] *= 2
                 record(monitor, nodes[monitor])
             return False
+        def said(monitor):
+            recorder, _ = recorders[monitor]
+            with open(recorder.log_path, errors="replace") as f:
+                return f"{recorder.log_path}: {f.read()[-500:]!r}"
         for monitor in monitors:
-            wait_until(lambda: first_frame(monitor), START_TIMEOUT, f"{monitor}'s first frame")
+            try:
+                wait_until(lambda: first_frame(monitor), START_TIMEOUT, f"{monitor}'s first frame")
+            except AssertionError as e:
+                raise AssertionError(f"{e}; its recorder's patience at last {patience[monitor]} s, "
+                                     f"the last recorder's log {said(monitor)}") from None
 
     def _last_frame(self, monitor):
         """The last whole frame of a monitor's stream, as BGRx bytes; none
