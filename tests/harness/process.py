@@ -53,17 +53,9 @@ def stays_alive(alive, seconds=SETTLE_SECONDS):
 
 def kill_group(process):
     """Ends `process`, started in a session of its own, with everything it
-    started, and waits a moment for it to go.
-
-    Once `process` has been reaped its number is free: the system gives it
-    to the next process, and a session leader started by another test (or
-    another suite on the machine) then has that group number. The number
-    is in use again only once no process of the old group is left, so a
-    process now running under it means the group is another's, and it is
-    left alone."""
-    if process.returncode is None or not os.path.exists(f"/proc/{process.pid}"):
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(process.pid, signal.SIGKILL)
+    started, and waits a moment for it to go."""
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
     with contextlib.suppress(subprocess.TimeoutExpired):
         process.wait(10)
 
